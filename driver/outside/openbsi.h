@@ -1,0 +1,52 @@
+#pragma once
+// Calls into the OpenBSI client library (BSI32). Every result is a 32-bit integer.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+std::int32_t BSIRegisterMEX(std::int32_t minusOne, std::int32_t sixtyFour, std::int32_t hundred,
+                            const char* name);
+std::int32_t BSIUNRegisterMEX(void);
+std::int32_t BSINetFileVer(std::uint16_t* first, std::uint16_t* second);
+std::int32_t BSINetNodeByName(const char* name, void* nodeInfo);
+std::int32_t BSISendData(const void* data, std::int32_t length, const void* header);
+std::int32_t BSIReceiveData(void* data, std::int32_t size, void* header);
+std::int32_t BSIRouteAlarms(std::int32_t on);
+std::int32_t BSIRouteRBE(std::int32_t on);
+std::int32_t BSIAlmThrottle(std::int32_t zero);
+std::int32_t BSIGetBuffStats(void* stats);
+std::int32_t BSIForceTimeSync(void);
+}
+
+namespace dedado::bsi {
+
+// BSISendData
+inline constexpr std::int32_t BSI_SEND_OK = 1;
+inline constexpr std::int32_t BSI_NO_BUFFER = -105;
+inline constexpr std::int32_t BSI_SEND_FAILED_118 = -118;  // told apart by the block read
+
+// BSIReceiveData
+inline constexpr std::int32_t RX_MESSAGE = 1;
+inline constexpr std::int32_t RX_EMPTY = 2;
+inline constexpr std::int32_t RX_TIMEOUT = -106;
+inline constexpr std::int32_t RX_COMM_ERROR = -110;
+
+// Registration arguments and names.
+inline constexpr std::int32_t REGISTER_ARG1 = -1;
+inline constexpr std::int32_t REGISTER_ARG2 = 64;
+inline constexpr std::int32_t REGISTER_ARG3 = 100;
+
+// BsiNodeInfo: 60 bytes; the caller sets infoLength, then reads nodeAddress (unaligned).
+inline constexpr std::size_t NODE_INFO_SIZE = 60;
+inline constexpr std::size_t NODE_INFO_LENGTH_OFFSET = 0;
+inline constexpr std::size_t NODE_INFO_ADDRESS_OFFSET = 3;
+
+// BsiBuffStats: 14 bytes; the caller sets statsLength, then reads pendingMsgs (signed).
+inline constexpr std::size_t BUFF_STATS_SIZE = 14;
+inline constexpr std::size_t BUFF_STATS_LENGTH_OFFSET = 0;
+inline constexpr std::size_t BUFF_STATS_PENDING_OFFSET = 10;
+
+inline constexpr std::size_t RX_DATA_SIZE = 256;
+
+}  // namespace dedado::bsi

@@ -1,0 +1,129 @@
+#include "state/tables.h"
+
+#include <array>
+#include <cstring>
+
+#include "outside/host_runtime.h"
+
+namespace dedado {
+
+namespace {
+
+std::uint16_t acquireAddress(const RtuSlot& slot) {
+  return std::atomic_ref<std::uint16_t>(const_cast<std::uint16_t&>(slot.rtuAddress))
+      .load(std::memory_order_acquire);
+}
+
+// Copies `text` into a fixed field of `size` bytes: up to the first NUL, the rest NUL-filled; a
+// text of `size` characters or more fills the field without a terminator.
+void copyNameField(char* field, const char* text, std::size_t size) {
+  std::size_t i = 0;
+  for (; i < size && text[i] != '\0'; ++i) field[i] = text[i];
+  for (; i < size; ++i) field[i] = '\0';
+}
+
+// Lowest RTU slot holding the address, or nullptr.
+const RtuSlot* findRtu(const VpiState& state, std::uint16_t rtuAddress) {
+  for (const auto& slot : state.rtus) {
+    if (acquireAddress(slot) == rtuAddress) return &slot;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void resetTables(VpiState& state) {
+  for (auto& gate : state.gates) {
+    store(gate.rtuAddress, 0);
+    store(gate.status, GATE_PENDING);
+    store(gate.msd, 0);
+    store(gate.dbVersion, 0);
+    store(gate.value, 0);
+    store(gate.flags, 0);
+  }
+  for (auto& rtu : state.rtus) {
+    std::atomic_ref<std::uint16_t>(rtu.rtuAddress).store(RTU_FREE, std::memory_order_release);
+    std::memset(rtu.name, 0, sizeof rtu.name);
+    rtu.rbeInitSent = 0;
+  }
+}
+
+void registerRtu(VpiState& state, std::uint16_t rtuAddress, const char* text) {
+  if (findRtu(state, rtuAddress) != nullptr) return;  // known, or RTU_FREE itself
+  for (auto& slot : state.rtus) {
+    if (acquireAddress(slot) != RTU_FREE) continue;
+    copyNameField(slot.name, text != nullptr ? text : "", RTU_NAME_SIZE);
+    slot.rbeInitSent = 0;
+    // Publish the address last: the receive thread reads the name only after it sees it.
+    std::atomic_ref<std::uint16_t>(slot.rtuAddress).store(rtuAddress, std::memory_order_release);
+    return;
+  }
+  err(host::LOG_NOTICE, "DedADO: RTU table full (%d RTUs), RTU %d not recorded",
+      static_cast<int>(RTU_TABLE_SIZE), rtuAddress);
+}
+
+std::uint16_t nextGateOfRtu(const VpiState& state, std::uint32_t gateId, std::uint16_t rtuAddress) {
+  for (std::uint32_t id = gateId + 1; id < GATE_TABLE_SIZE; ++id) {
+    if (load(state.gates[id].rtuAddress) == rtuAddress) return static_cast<std::uint16_t>(id);
+  }
+  return NO_GATE;
+}
+
+int markRbeInitSent(VpiState& state, std::uint16_t rtuAddress) {
+  auto* slot = const_cast<RtuSlot*>(findRtu(state, rtuAddress));
+  if (slot == nullptr || slot->rbeInitSent == 1) return 0;
+  slot->rbeInitSent = 1;
+  return 1;
+}
+
+std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
+                      const char* signalName) {
+  for (std::uint32_t id = 0; id < GATE_TABLE_SIZE; ++id) {
+    const auto& gate = state.gates[id];
+    if (load(gate.rtuAddress) == rtuAddress && load(gate.msd) == msd) {
+      return static_cast<std::int32_t>(id);
+    }
+  }
+  if (signalName == nullptr) return -1;
+  const RtuSlot* rtu = findRtu(state, rtuAddress);
+  if (rtu == nullptr) return -1;
+
+  const std::size_t textLength = std::strlen(signalName);
+  if (textLength > FIND_GATE_TEXT_MAX) {
+    err(host::LOG_NOTICE, "DedADO: Tag %.46s... too long to look up (%d characters)", signalName,
+        static_cast<int>(textLength));
+    return -1;
+  }
+
+  // The tag text is the RTU's stored name and the signal name. A name stored with its ':' (RTU
+  // names of 1 to 4 characters) ends at that ':', so that "R1:" joins "AI.X.Y" as "R1:AI.X.Y";
+  // otherwise the 5 name bytes, NUL-filled, precede the text at byte 5.
+  std::array<char, 52> tag{};
+  const char* colon = static_cast<const char*>(std::memchr(rtu->name, ':', RTU_NAME_SIZE));
+  std::size_t nameBytes = 0;
+  if (colon != nullptr) {
+    nameBytes = static_cast<std::size_t>(colon - rtu->name) + 1;
+    std::memcpy(tag.data(), rtu->name, nameBytes);
+  } else {
+    char name[RTU_NAME_SIZE + 1] = {};
+    std::memcpy(name, rtu->name, RTU_NAME_SIZE);
+    copyNameField(tag.data(), name, RTU_NAME_SIZE);
+    nameBytes = RTU_NAME_SIZE;
+  }
+  std::memcpy(tag.data() + nameBytes, signalName, textLength + 1);
+
+  std::int32_t hostGateId = 0;
+  if (host::low16(Qel5GetGateIdByAddressStr(state.clientId, state.driverNo, tag.data(),
+                                            &hostGateId)) != 0) {
+    err(host::LOG_NOTICE, "DedADO: Can not find gate for Tag %s", tag.data());
+    return -1;
+  }
+  const auto id = static_cast<std::uint16_t>(hostGateId);
+  if (id >= GATE_TABLE_SIZE) {
+    err(host::LOG_NOTICE, "DedADO: Gate id %d of Tag %s is outside the gate table", id, tag.data());
+    return -1;
+  }
+  return id;
+}
+
+}  // namespace dedado

@@ -1,0 +1,32 @@
+#pragma once
+// Operations on the gate table and the RTU table of an instance block.
+
+#include <cstdint>
+
+#include "state/vpi_state.h"
+
+namespace dedado {
+
+// Every gate unassigned, pending, without MSD, value or flags; every RTU slot free.
+void resetTables(VpiState& state);
+
+// Records an RTU the first time its address is met, with the first 5 characters of `text` (the
+// address text from the RTU name on). A known address keeps its first name. A full table records
+// nothing more and logs that the RTU was left out.
+void registerRtu(VpiState& state, std::uint16_t rtuAddress, const char* text);
+
+// The next gate above `gateId` bound to the RTU, or NO_GATE.
+std::uint16_t nextGateOfRtu(const VpiState& state, std::uint32_t gateId, std::uint16_t rtuAddress);
+
+// 1 exactly once per RTU of the RTU table between two start-ups; 0 otherwise.
+int markRbeInitSent(VpiState& state, std::uint16_t rtuAddress);
+
+// The gate of a signal named by RTU address and MSD, or else through the host by the RTU's stored
+// name joined to `signalName` (nullptr: no name). -1 when none is found.
+std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
+                      const char* signalName);
+
+// The longest signal name findGate can join to an RTU name in its 52-byte tag buffer.
+inline constexpr std::size_t FIND_GATE_TEXT_MAX = 46;
+
+}  // namespace dedado

@@ -1,0 +1,99 @@
+#pragma once
+// The host runtime stand-in: gate definitions, cooking, the values handed over, the driver's
+// client and message wait, communication-status reports and the log. Every call of the C
+// interface is thread-safe, as the driver calls it from the host's thread and its receive thread.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin::host {
+
+struct GateDefinition {
+  std::int32_t id = 0;
+  std::string name;
+  std::string address;    // the address text, as the host's GateDef holds it at byte 172
+  std::int32_t type = 3;  // 3 analog, 6 logical
+  // Cooked = raw * scale + offset, where raw is the float (analog) or the upper 16 bits (logical).
+  double scale = 1.0;
+  double offset = 0.0;
+};
+
+struct LogLine {
+  std::int32_t level;
+  std::string text;
+};
+
+struct PutValue {
+  std::int32_t gateId;
+  std::int32_t two;
+  double value;
+  std::int32_t time;
+  std::uint16_t milliseconds;
+  std::thread::id thread;
+};
+
+struct CommStatus {
+  std::uint8_t clientId;
+  std::uint8_t driverNo;
+  std::int32_t rtuAddress;
+  std::int32_t arg4;
+  std::int32_t arg5;
+};
+
+struct ClientCall {
+  std::string name;
+  std::int32_t one;
+  std::int32_t zero;
+};
+
+struct AddressLookup {
+  std::uint8_t clientId;
+  std::uint8_t driverNo;
+  std::string text;
+};
+
+// Back to an empty host: no gates, no log, no values, no clients, stop not requested.
+void reset();
+
+void defineGate(const GateDefinition& gate);
+std::optional<GateDefinition> gate(std::int32_t id);
+// Whether address look-ups ignore letter case (the real host's rule is not documented).
+void setCaseInsensitiveLookup(bool on);
+
+// Results of Qel5MkClient (0 = made) and the id it hands out.
+void setMkClientResult(std::int32_t result);
+void setNextClientId(std::uint8_t id);
+std::vector<ClientCall> clientsMade();
+std::vector<std::uint8_t> clientsRemoved();
+
+// Qel5WaitMsg reports 0 once stop is requested (or after `waits` more calls), 1 before that.
+void requestStop();
+void stopAfterWaits(std::uint64_t waits);
+std::uint64_t waitCalls();
+// Blocks until Qel5RmClient has been called `count` times in all, or the real-time limit passes.
+bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds = 10000);
+
+std::vector<LogLine> log();
+bool logged(const std::string& text);  // a line with exactly this text at any level
+std::size_t countLogged(const std::string& text);
+void clearLog();
+// Echo each log line to standard error as it is written (the host emulator uses this).
+void setLogEcho(bool on);
+
+std::vector<PutValue> putValues();
+void clearPutValues();
+// Called, outside the stand-in's lock, for every value handed over.
+void setPutValueListener(std::function<void(const PutValue&)> listener);
+
+std::vector<CommStatus> commStatusReports();
+std::vector<AddressLookup> addressLookups();
+std::vector<std::int32_t> gateDefRequests();
+
+// What Qel5Cook makes of a raw value for a gate (the rule the host applies).
+double cook(const GateDefinition& gate, std::uint32_t raw);
+
+}  // namespace standin::host

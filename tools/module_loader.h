@@ -1,0 +1,31 @@
+#pragma once
+// Loads the driver module the way a host does: dlopen, then the single export VpiMain.
+
+#include <cstdint>
+#include <string>
+
+#include "outside/vpi.h"
+
+namespace dedado::tools {
+
+using VpiMainFunction = std::int32_t (*)(VpiRequest*);
+
+class Module {
+ public:
+  // Loads the module at `path`; `error()` says why when `loaded()` is false.
+  explicit Module(const std::string& path);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  [[nodiscard]] bool loaded() const { return vpiMain_ != nullptr; }
+  [[nodiscard]] const std::string& error() const { return error_; }
+  std::int32_t call(VpiRequest& request) const { return vpiMain_(&request); }
+
+ private:
+  void* handle_ = nullptr;
+  VpiMainFunction vpiMain_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace dedado::tools
