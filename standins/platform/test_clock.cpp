@@ -70,6 +70,16 @@ std::vector<Pause> pausesOf(std::thread::id thread) {
   return result;
 }
 
+bool waitFor(const std::function<bool()>& done, std::uint32_t realLimitMilliseconds) {
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(realLimitMilliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= limit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
 void clearPauses() {
   auto& state = clockState();
   std::lock_guard lock(state.mutex);

@@ -4,6 +4,7 @@
 // time instead of waiting, so tests assert on the pauses a path makes and run in no real time.
 
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,12 @@ void pause(std::uint32_t milliseconds);
 std::vector<Pause> pauses();
 std::vector<Pause> pausesOf(std::thread::id thread);
 void clearPauses();
+
+// How a test waits for something another thread does (a value handed over, a thread's end):
+// true once `done` holds, false when `realLimitMilliseconds` of real time pass first. Tests wait
+// only through this or the stand-ins' own waits, never by spinning or sleeping, so that the clock
+// knows the waiting thread is idle.
+bool waitFor(const std::function<bool()>& done, std::uint32_t realLimitMilliseconds = 10000);
 
 // Back to real time, virtual time 0, no pauses recorded.
 void reset();
