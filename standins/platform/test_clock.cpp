@@ -12,6 +12,8 @@ struct ClockState {
   bool testClock = false;
   std::uint64_t virtualNow = 0;
   std::vector<Pause> pauses;
+  std::size_t pauseCount = 0;
+  std::function<void(std::uint32_t, std::size_t)> hook;
 };
 
 ClockState& clockState() {
@@ -42,6 +44,14 @@ std::uint64_t now() {
 void pause(std::uint32_t milliseconds) {
   auto& state = clockState();
   bool real = false;
+  std::function<void(std::uint32_t, std::size_t)> hook;
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(state.mutex);
+    hook = state.hook;
+    index = state.pauseCount++;
+  }
+  if (hook) hook(milliseconds, index);
   {
     std::lock_guard lock(state.mutex);
     state.pauses.push_back({std::this_thread::get_id(), milliseconds, state.virtualNow});
@@ -80,6 +90,12 @@ bool waitFor(const std::function<bool()>& done, std::uint32_t realLimitMilliseco
   return true;
 }
 
+void setPauseHook(std::function<void(std::uint32_t, std::size_t)> hook) {
+  auto& state = clockState();
+  std::lock_guard lock(state.mutex);
+  state.hook = std::move(hook);
+}
+
 void clearPauses() {
   auto& state = clockState();
   std::lock_guard lock(state.mutex);
@@ -92,6 +108,8 @@ void reset() {
   state.testClock = false;
   state.virtualNow = 0;
   state.pauses.clear();
+  state.pauseCount = 0;
+  state.hook = nullptr;
 }
 
 }  // namespace standin::clock

@@ -25,6 +25,11 @@ std::uint64_t now();
 // The pause itself: real or virtual, recorded either way.
 void pause(std::uint32_t milliseconds);
 
+// Called on the pausing thread at the start of every pause with the pause's duration and its
+// index among all pauses recorded since the last reset (0 for the first): a test plays the other
+// side of a handshake at an exact pause. nullptr removes it.
+void setPauseHook(std::function<void(std::uint32_t milliseconds, std::size_t index)> hook);
+
 std::vector<Pause> pauses();
 std::vector<Pause> pausesOf(std::thread::id thread);
 void clearPauses();
