@@ -123,6 +123,16 @@ class Writer {
     return *this;
   }
 
+  // Overwrites a byte already written (a count known only once the items are in).
+  Writer& patchU8(std::size_t offset, std::uint8_t value) {
+    if (offset < pos_) {
+      bytes_[offset] = value;
+    } else {
+      ok_ = false;
+    }
+    return *this;
+  }
+
   // The text and one NUL, written whole or not at all.
   Writer& cstring(std::string_view text) {
     if (take(text.size() + 1)) {
