@@ -31,7 +31,7 @@ std::int32_t blockRead(VpiState& state, const GateIoData& io) {
       err(host::LOG_TRACE, "DedADO: Block read fail(%d), poll MSD's !", static_cast<int>(gate));
       return VPI_REJECT;
     }
-    msds.at(listed++) = msd;
+    msds[listed++] = msd;  // listed < count <= BLOCK_MAX_GATES
     gate = nextGateOfRtu(state, gate, rtu);
     if (gate == NO_GATE) break;
   }
