@@ -15,10 +15,6 @@ namespace dedado {
 // Length of the "!M" (and "!A", "!C", "!Q") prefix before the plain address of a bit gate.
 inline constexpr std::size_t BIT_PREFIX_LENGTH = 2;
 
-constexpr bool isBitKind(std::int32_t kind) {
-  return kind >= KIND_BIT_M && kind <= KIND_BIT_Q;
-}
-
 // Compiles `data` (its kind already set to KIND_SIGNAL or a bit kind) from the working copy
 // `text`, whose RTU name starts at `nameStart`. Returns VPI_DONE or VPI_REJECT. The RTU stays
 // registered, and the slot bound, even when a later check refuses the address.
