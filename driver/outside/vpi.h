@@ -35,6 +35,10 @@ inline constexpr std::int32_t KIND_BIT_Q = 5;
 inline constexpr std::int32_t KIND_TIMESYNC = 6;
 inline constexpr std::int32_t KIND_POLL = 7;
 
+constexpr bool isBitKind(std::int32_t kind) {
+  return kind >= KIND_BIT_M && kind <= KIND_BIT_Q;
+}
+
 // Host gate types.
 inline constexpr std::int32_t GATE_ANALOG = 3;
 inline constexpr std::int32_t GATE_LOGICAL = 6;

@@ -35,8 +35,21 @@ constexpr SendPolicy rbePolicy(std::uint16_t replyExpected) {
           .replyExpected = replyExpected};
 }
 
+// A sender outside the table sends nothing and is refused, without a line: no caller of the
+// driver names one, and a bad enumerator must not index past the table.
+constexpr SendPolicy unknownSenderPolicy = {.tries = 0,
+                                            .retryPauseMs = 0,
+                                            .settlePauseMs = 0,
+                                            .noBufferResult = VPI_REJECT,
+                                            .failureResult = VPI_REJECT,
+                                            .failure118Result = VPI_REJECT,
+                                            .logsSendFailure = false,
+                                            .logsBufferLines = false,
+                                            .function = FN_RDB,
+                                            .replyExpected = 1};
+
 // Indexed by Sender.
-constexpr std::array<SendPolicy, 7> POLICIES = {
+constexpr std::array<SendPolicy, SENDER_COUNT> POLICIES = {
     writePolicy,                       // Write
     writePolicy,                       // BitWrite
     SendPolicy{.tries = SEND_RETRIES,  // SingleRead
@@ -76,7 +89,8 @@ constexpr std::array<SendPolicy, 7> POLICIES = {
 }  // namespace
 
 const SendPolicy& policyOf(Sender sender) {
-  return POLICIES.at(static_cast<std::size_t>(sender));
+  const auto index = static_cast<std::size_t>(sender);
+  return index < POLICIES.size() ? POLICIES[index] : unknownSenderPolicy;
 }
 
 SendOutcome sendRequest(const VpiState& state, Sender sender, std::uint16_t rtuAddress,

@@ -3,6 +3,7 @@
 // how often it tries when OpenBSI has no buffer for the reply, how long it pauses, which command
 // result each outcome yields and which lines it logs.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -19,6 +20,7 @@ enum class Sender : std::uint8_t {
   RbeAck,      // acknowledgement of an RBE report (no reply expected)
   RbeInit,     // RBE init request
 };
+inline constexpr std::size_t SENDER_COUNT = 7;
 
 inline constexpr int SEND_RETRIES = 30;
 

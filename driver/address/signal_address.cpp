@@ -1,0 +1,89 @@
+#include "address/signal_address.h"
+
+#include <cstring>
+#include <optional>
+
+#include "address/rtu_lookup.h"
+#include "outside/host_runtime.h"
+#include "state/tables.h"
+
+namespace dedado {
+
+namespace {
+
+constexpr std::size_t SIGNAL_NAME_DOTS = 2;  // a signal name has three dot-separated parts
+
+// The plain gate whose slot a bit gate shares, found through the host by the plain address as the
+// host typed it. nullopt (logged) when the host has no such gate, or answers a gate id outside
+// the gate table, which must never become an index.
+std::optional<std::int32_t> plainGateOf(const VpiState& state, const char* plainAddress) {
+  std::int32_t gateId = -1;
+  if (host::low16(
+          Qel5GetGateIdByAddressStr(state.clientId, state.driverNo, plainAddress, &gateId)) != 0) {
+    err(host::LOG_NOTICE, "DedADO: Tag %s should define before Control", plainAddress);
+    return std::nullopt;
+  }
+  if (gateId < 0 || gateId >= static_cast<std::int32_t>(GATE_TABLE_SIZE)) {
+    err(host::LOG_NOTICE, "DedADO: Tag %s is gate %d, beyond the gates limitation (%d)",
+        plainAddress, gateId, static_cast<int>(GATE_TABLE_SIZE));
+    return std::nullopt;
+  }
+  return gateId;
+}
+
+bool holdsExactlyTwoDots(const AddressText& text, std::size_t colon) {
+  std::size_t dots = 0;
+  for (std::size_t i = colon; i < ADDRESS_TEXT_MAX; ++i) {
+    if (text[i] == '.') ++dots;
+  }
+  return dots == SIGNAL_NAME_DOTS;
+}
+
+// A logical gate suits every kind; an analog gate only a plain signal, whose value then takes
+// all 32 bits; any other gate type suits none.
+std::int32_t checkGateType(AddressData& data) {
+  if (data.gateType == GATE_LOGICAL) return VPI_DONE;
+  if (data.kind == KIND_SIGNAL && data.gateType == GATE_ANALOG) {
+    data.valueBits = 32;
+    return VPI_DONE;
+  }
+  return VPI_REJECT;
+}
+
+}  // namespace
+
+std::int32_t compileSignalAddress(VpiState& state, AddressData& data, AddressText& text,
+                                  std::size_t nameStart) {
+  const auto* colonAt = static_cast<const char*>(std::memchr(text.data(), ':', ADDRESS_TEXT_MAX));
+  if (colonAt == nullptr) return VPI_REJECT;
+  const auto colon = static_cast<std::size_t>(colonAt - text.data());
+
+  // The RTU name alone, then the whole text again for the RTU table.
+  text[colon] = '\0';
+  const std::optional<std::uint16_t> node = resolveRtuName(text.data() + nameStart);
+  text[colon] = ':';
+  if (!node) return VPI_REJECT;
+  registerRtu(state, *node, text.data() + nameStart);
+
+  data.rtuAddress = *node;
+  data.key = data.gateId;
+  if (isBitKind(data.kind)) {
+    const auto plainGate = plainGateOf(state, data.address + BIT_PREFIX_LENGTH);
+    if (!plainGate) return VPI_REJECT;
+    data.key = *plainGate;
+  }
+
+  if (data.gateId >= GATE_TABLE_SIZE) {
+    err(host::LOG_NOTICE, "DedADO: Warning - Gates limitation (%d)",
+        static_cast<int>(GATE_TABLE_SIZE));
+    return VPI_REJECT;
+  }
+  // The binding is what block reads, MSD polls and the reply decoder walk by; it stays even if
+  // the checks below refuse the address.
+  store(state.gates[static_cast<std::size_t>(data.key)].rtuAddress, *node);
+
+  if (!holdsExactlyTwoDots(text, colon)) return VPI_REJECT;
+  return checkGateType(data);
+}
+
+}  // namespace dedado
