@@ -42,10 +42,6 @@ std::uint8_t flagOfKind(std::int32_t kind) {
   }
 }
 
-bool isBitKind(std::int32_t kind) {
-  return flagOfKind(kind) != 0;
-}
-
 std::int32_t refuseKey(std::int32_t key) {
   err(host::LOG_NOTICE, "DedADO: Gate key %d is outside the gate table", key);
   return VPI_REJECT;

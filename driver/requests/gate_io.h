@@ -24,7 +24,6 @@ void setCellState(std::uint8_t* cell, std::uint16_t state);
 
 // The flags bit of a bit kind (M 0x10, C 0x20, A 0x40, Q 0x80); 0 for any other kind.
 std::uint8_t flagOfKind(std::int32_t kind);
-bool isBitKind(std::int32_t kind);
 
 // The refusal of a key outside the gate table, logged once per request.
 std::int32_t refuseKey(std::int32_t key);
