@@ -48,6 +48,11 @@ struct StartCase {
   std::vector<std::string> lines;  // between the first line and the shutdown line
 };
 
+// Test names show the case's name, not its bytes.
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReceiveStart : public ReceiveLoop, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(ReceiveStart, RegistersAndAsksForTheRoutingTheConfigurationSwitchedOn) {
@@ -178,6 +183,11 @@ struct DispatchCase {
   std::vector<std::string> lines;
   std::uint64_t throttles;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Dispatch : public test::ReceiveTest, public ::testing::WithParamInterface<DispatchCase> {};
 

@@ -73,6 +73,11 @@ struct LearnCase {
   bool learns;
 };
 
+// Test names show the case's name, not its bytes.
+void PrintTo(const LearnCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReplyLearning : public ReplyDecoder, public ::testing::WithParamInterface<LearnCase> {};
 
 TEST_P(ReplyLearning, ReadsMsdAndVersionExactlyWhenTheGateLearns) {
