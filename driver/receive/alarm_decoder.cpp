@@ -1,0 +1,13 @@
+#include "receive/alarm_decoder.h"
+
+#include "outside/host_runtime.h"
+#include "requests/bsi_header.h"
+
+namespace dedado {
+
+void decodeAlarms(VpiState& state) {
+  err(host::LOG_TRACE, "DedADO: Alarm message from RTU %d not decoded yet",
+      decodeBsiHeader(state.rxHeader).rtuAddress);
+}
+
+}  // namespace dedado

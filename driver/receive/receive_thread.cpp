@@ -1,0 +1,78 @@
+#include "receive/receive_thread.h"
+
+#include "outside/host_runtime.h"
+#include "outside/openbsi.h"
+#include "outside/platform.h"
+#include "receive/dispatch.h"
+#include "receive/request_failures.h"
+#include "requests/bsi_header.h"
+
+namespace dedado {
+
+namespace {
+
+void startReceiving(const VpiState& state) {
+  err(host::LOG_NOTICE, "DedADO: Start Receive Thread");
+  Sleep(RECEIVE_START_PAUSE_MS);
+  const std::int32_t registration = BSIRegisterMEX(bsi::REGISTER_ARG1, bsi::REGISTER_ARG2,
+                                                   bsi::REGISTER_ARG3, RECEIVE_REGISTRATION_NAME);
+  if (registration <= 0) {
+    err(host::LOG_NOTICE, "DedADO: Can not ReRegistered to BSI(%d)", registration);
+  }
+  if (state.alarmsOn == 1 && BSIRouteAlarms(1) != 1) {
+    err(host::LOG_NOTICE, "DedADO: Can not initialize the Alarm handler !!!");
+  }
+  if (state.rbeOn == 1 && BSIRouteRBE(1) != 1) {
+    err(host::LOG_NOTICE, "DedADO: Can not initialize the RBE handler !!!");
+  }
+}
+
+// Removes one pending window message of this thread, unread, so that the thread's queue never
+// fills while nothing else serves it.
+void dropWindowMessage() {
+  alignas(8) std::uint8_t message[platform::WINDOW_MSG_SIZE] = {};
+  PeekMessageA(message, nullptr, 0, 0, platform::PM_REMOVE);
+}
+
+}  // namespace
+
+void handleReceiveResult(VpiState& state, std::int32_t result) {
+  switch (result) {
+    case bsi::RX_MESSAGE:
+      dispatchMessage(state);
+      break;
+    case bsi::RX_EMPTY:
+      Sleep(RECEIVE_IDLE_PAUSE_MS);
+      break;
+    case bsi::RX_COMM_ERROR:
+      handleCommError(state, decodeBsiHeader(state.rxHeader));
+      break;
+    case bsi::RX_TIMEOUT:
+      handleTimeout(state, decodeBsiHeader(state.rxHeader).msgId);
+      break;
+    default:
+      err(host::LOG_NOTICE, "DedADO: BSIReceiveData failed (%d)", result);
+      break;
+  }
+}
+
+void receiveThread(VpiState& state) {
+  startReceiving(state);
+
+  alignas(8) std::uint8_t hostMessage[host::MESSAGE_SIZE];
+  while (host::low16(Qel5WaitMsg(state.clientId, hostMessage, 1)) != 0) {
+    prepareReceiveHeader(state.rxHeader);
+    const std::int32_t result =
+        BSIReceiveData(state.rxData, static_cast<std::int32_t>(RX_DATA_SIZE), state.rxHeader);
+    if (result != 0) dropWindowMessage();
+    handleReceiveResult(state, result);
+  }
+
+  BSIUNRegisterMEX();
+  Qel5RmClient(state.clientId);
+  err(host::LOG_NOTICE, "DedADO: ShutDown Receive thread");
+  // Last: from here a new start may run another receive thread on this block.
+  state.receiveRunning.store(0, std::memory_order_release);
+}
+
+}  // namespace dedado

@@ -1,0 +1,201 @@
+// The reply decoder over hand-built bodies: values, learning, error elements, the end of a write.
+
+#include <gtest/gtest.h>
+
+#include "receive/reply_decoder.h"
+#include "receive_fixture.h"
+#include "requests/bsi_header.h"
+
+namespace dedado {
+namespace {
+
+using test::floatBytes;
+using test::operator+;
+using Bytes = std::vector<std::uint8_t>;
+
+class ReplyDecoder : public test::ReceiveTest {
+ protected:
+  void decode(std::uint16_t msgId, const Bytes& body) {
+    receive(MSG_RDB_REPLY, msgId, body);
+    decodeReply(state());
+  }
+};
+
+TEST_F(ReplyDecoder, EmptyReplyEndsAWriteWithStatusOk) {
+  bindGates(7, {5});
+  state().writePending.store(1);
+  decode(5, {0x00, 0x00});
+  EXPECT_EQ(gate(5).status, GATE_OK);
+  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_TRUE(standin::host::putValues().empty());
+}
+
+TEST_F(ReplyDecoder, MiRefusalEndsAWriteWithStatusPending) {
+  bindGates(7, {5, 6}, 0x40);
+  gate(5).status = GATE_OK;
+  state().writePending.store(1);
+  // A second element after the refusal is not looked at.
+  decode(5, Bytes{0x80, 0x02, REPLY_ERR_MI, 0x00, 0x02} + floatBytes(1.0f));
+  EXPECT_EQ(gate(5).status, GATE_PENDING);
+  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_TRUE(standin::host::putValues().empty());
+  EXPECT_EQ(logTexts(),
+            std::vector<std::string>{"DedADO: Can not Write Value (MI) for gate G5(6)"});
+}
+
+TEST_F(ReplyDecoder, OtherRefusalOfAWriteLeavesTheWriteWaiting) {
+  bindGates(7, {5});
+  gate(5).status = GATE_OK;
+  state().writePending.store(1);
+  decode(5, {0x80, 0x01, 0x03});
+  EXPECT_EQ(gate(5).status, GATE_PENDING);
+  EXPECT_EQ(state().writePending.load(), 1);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find tag for gate G5 (3)"});
+}
+
+TEST_F(ReplyDecoder, ErrorElementTakesOneByteAndTheNextGateGetsItsValue) {
+  bindGates(7, {5, 8}, 0x40);
+  bindGates(3, {6});  // another RTU's gate between them is skipped
+  decode(5, Bytes{0x80, 0x02, 0x03, 0x00, 0x02} + floatBytes(2.5f));
+  EXPECT_EQ(gate(5).status, GATE_PENDING);
+  EXPECT_EQ(gate(8).status, GATE_OK);
+  EXPECT_EQ(gate(8).value, bitsOf(2.5f));
+  EXPECT_EQ(gate(6).status, GATE_PENDING);
+  EXPECT_EQ(putGateIds(), std::vector<std::int32_t>{8});
+  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find tag for gate G5 (3)"});
+}
+
+// Which elements carry MSD and version: a gate without MSD, and every gate during an MSD poll.
+struct LearnCase {
+  const char* name;
+  std::uint16_t msdBefore;
+  std::uint8_t polling;
+  bool learns;
+};
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const LearnCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReplyLearning : public ReplyDecoder, public ::testing::WithParamInterface<LearnCase> {};
+
+TEST_P(ReplyLearning, ReadsMsdAndVersionExactlyWhenTheGateLearns) {
+  const auto& c = GetParam();
+  bindGates(7, {5, 6}, c.msdBefore);
+  gate(5).dbVersion = 0x0101;
+  gate(6).dbVersion = 0x0101;
+  state().msdPolling = c.polling;
+  // An analog and a logical element, each followed by MSD and version only when the gate learns.
+  Bytes body{0x00, 0x02, 0x02};
+  body = body + floatBytes(-4.25f);
+  if (c.learns) body = body + Bytes{0x34, 0x12, 0x24, 0x77};
+  body = body + Bytes{0x00, 0x01};
+  if (c.learns) body = body + Bytes{0x35, 0x12, 0x24, 0x77};
+  body = body + Bytes{0xDD, 0xDD, 0xDD, 0xDD};  // what follows the reply must stay unread
+
+  decode(5, body);
+
+  EXPECT_EQ(gate(5).value, bitsOf(-4.25f));
+  EXPECT_EQ(logicalOf(gate(6).value), 1);
+  EXPECT_EQ(gate(5).msd, c.learns ? 0x1234 : c.msdBefore);
+  EXPECT_EQ(gate(6).msd, c.learns ? 0x1235 : c.msdBefore);
+  EXPECT_EQ(gate(5).dbVersion, c.learns ? 0x7724 : 0x0101);
+  EXPECT_EQ(gate(6).dbVersion, c.learns ? 0x7724 : 0x0101);
+  EXPECT_EQ(putGateIds(), (std::vector<std::int32_t>{5, 6}));
+  const std::vector<std::string> polled{"DedADO: Got MSD# 1234 for Tag G5",
+                                        "DedADO: Got MSD# 1235 for Tag G6"};
+  EXPECT_EQ(logTexts(), c.polling == 1 ? polled : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplyLearning,
+                         ::testing::Values(LearnCase{"UnknownMsd", 0, 0, true},
+                                           LearnCase{"KnownMsd", 0x40, 0, false},
+                                           LearnCase{"KnownMsdDuringPoll", 0x40, 1, true},
+                                           LearnCase{"UnknownMsdDuringPoll", 0, 1, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ReplyDecoder, StoresFlagsWithBit0AndLogicalsInTheUpperHalf) {
+  bindGates(7, {5, 6}, 0x40);
+  gate(6).value = 0x44332211;  // the cell's bytes 11 22 33 44
+  decode(5, Bytes{0x00, 0x02, 0x12} + floatBytes(7.0f) + Bytes{0x50, 0x01});
+  EXPECT_EQ(gate(5).flags, 0x13);
+  EXPECT_EQ(gate(6).flags, 0x51);
+  EXPECT_EQ(gate(6).value, 0x00012211u);  // bytes 11 22 01 00
+  EXPECT_EQ(gate(5).status, GATE_OK);
+  EXPECT_EQ(gate(6).status, GATE_OK);
+}
+
+TEST_F(ReplyDecoder, HandsTheCookedValueToTheHostWithoutTimeStamp) {
+  bindGates(7, {5}, 0x40);
+  standin::host::defineGate({5, "G5", "", 3, 2.0, 1.0});
+  decode(5, Bytes{0x00, 0x01, 0x02} + floatBytes(10.0f));
+  const auto puts = standin::host::putValues();
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].gateId, 5);
+  EXPECT_EQ(puts[0].two, 2);
+  EXPECT_DOUBLE_EQ(puts[0].value, 21.0);
+  EXPECT_EQ(puts[0].time, 0);
+  EXPECT_EQ(puts[0].milliseconds, 0);
+}
+
+TEST_F(ReplyDecoder, RejectedDataTypeDropsTheRestOfTheReply) {
+  for (const auto& [type, line] :
+       {std::pair{std::uint8_t{0x03}, "VirURO: Got String Type - Not Supported"},
+        std::pair{std::uint8_t{0x01}, "VirURO: Got Illegal Data type"}}) {
+    SCOPED_TRACE(line);
+    test::resetStandins();
+    resetTables(state());
+    bindGates(7, {5, 6, 7}, 0x40);
+    decode(5, Bytes{0x00, 0x03, 0x02} + floatBytes(1.5f) + Bytes{type, 0x01, 0x00, 0x01});
+    EXPECT_EQ(putGateIds(), std::vector<std::int32_t>{5});
+    EXPECT_EQ(gate(5).status, GATE_OK);
+    EXPECT_EQ(gate(6).status, GATE_PENDING);
+    EXPECT_EQ(gate(6).flags, 0);
+    EXPECT_EQ(gate(7).status, GATE_PENDING);
+    EXPECT_EQ(logTexts(), std::vector<std::string>{line});
+  }
+}
+
+TEST_F(ReplyDecoder, ElementsBeyondTheRtusLastGateAreDroppedSilently) {
+  bindGates(7, {5, 9}, 0x40);
+  decode(5, Bytes{0x00, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01});
+  EXPECT_EQ(putGateIds(), (std::vector<std::int32_t>{5, 9}));
+  EXPECT_TRUE(logTexts().empty());
+}
+
+TEST_F(ReplyDecoder, MessageIdsThatNameNoGateChangeNothing) {
+  struct Case {
+    std::uint16_t msgId;
+    const char* line;
+  };
+  for (const auto& c : {Case{0xFFFF, "DedADO: Got response to INIT_REQ from RBE"},
+                        Case{32768, "DedADO: Got Illegal msg_id(32768)"},
+                        Case{0xFFFE, "DedADO: Got Illegal msg_id(65534)"}}) {
+    test::resetStandins();
+    state().writePending.store(1);
+    decode(c.msgId, {0x00, 0x00});
+    EXPECT_EQ(logTexts(), std::vector<std::string>{c.line});
+    EXPECT_EQ(state().writePending.load(), 1);
+  }
+}
+
+TEST_F(ReplyDecoder, ElementCutByTheEndOfTheBufferIsNotUsed) {
+  // 255 elements of one logical gate each claim more than the 256 bytes hold: the decode stops
+  // at the element that the end cuts and the gates before it keep their values.
+  std::vector<std::uint16_t> ids;
+  for (std::uint16_t id = 0; id < 255; ++id) ids.push_back(id);
+  for (auto id : ids) bindGates(7, {id}, 0x40);
+  Bytes body{0x00, 0xFF};
+  while (body.size() < RX_DATA_SIZE) body = body + Bytes{0x02, 0x00, 0x00, 0x80, 0x3F};  // 1.0f
+  decode(0, body);
+  // (256 - 2) / 5 = 50 whole analog elements; the 51st has 4 of its 5 bytes.
+  EXPECT_EQ(standin::host::putValues().size(), 50u);
+  EXPECT_EQ(gate(50).status, GATE_PENDING);
+  EXPECT_EQ(logTexts(),
+            std::vector<std::string>{"DedADO: Reply for gate Id 0 ends inside the element "
+                                     "of gate Id 50, 205 of 255 elements dropped"});
+}
+
+}  // namespace
+}  // namespace dedado
