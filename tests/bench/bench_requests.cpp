@@ -4,10 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
+#include "bench_instance.h"
 #include "entry/command_table.h"
 #include "host/host_runtime.h"
 #include "openbsi/openbsi.h"
@@ -19,21 +17,15 @@ namespace {
 using namespace dedado;
 
 struct Instance {
-  Instance() {
-    memory.reset(static_cast<std::byte*>(std::aligned_alloc(64, STATE_SIZE)));
-    std::memset(memory.get(), 0, STATE_SIZE);
-    state = reinterpret_cast<VpiState*>(memory.get());
+  Instance() : block(bench::newBlock()), state(block.get()) {
     resetTables(*state);
     standin::host::reset();
     standin::bsi::reset();
     standin::clock::reset();
     standin::clock::useTestClock(true);
   }
-  struct Free {
-    void operator()(std::byte* p) const { std::free(p); }
-  };
-  std::unique_ptr<std::byte, Free> memory;
-  VpiState* state = nullptr;
+  bench::Block block;
+  VpiState* state;
 };
 
 // The stand-in keeps every message sent; drop them now and then so memory stays flat.
