@@ -1,0 +1,46 @@
+#include <array>
+
+#include "outside/host_runtime.h"
+#include "requests/buffer_wait.h"
+#include "requests/envelope.h"
+#include "requests/read_paths.h"
+#include "requests/request_layouts.h"
+#include "state/tables.h"
+
+namespace dedado {
+
+std::int32_t blockRead(VpiState& state, const GateIoData& io) {
+  // The key holds the first gate in its low 16 bits and the count, signed, in its high 16 bits.
+  const auto first = static_cast<std::uint16_t>(static_cast<std::uint32_t>(io.key) & 0xFFFFu);
+  const auto count = static_cast<std::int16_t>(static_cast<std::uint32_t>(io.key) >> 16);
+  if (first >= GATE_TABLE_SIZE || count > static_cast<std::int32_t>(BLOCK_MAX_GATES)) {
+    err(host::LOG_NOTICE, "DedADO: Block key %d is outside the gate table or over %d gates", io.key,
+        static_cast<int>(BLOCK_MAX_GATES));
+    return VPI_REJECT;
+  }
+
+  waitForBuffers(BufferWait::BeforeBlockRead);
+
+  const GateSlot& firstSlot = state.gates[first];
+  const std::uint16_t rtu = load(firstSlot.rtuAddress);
+  std::array<std::uint16_t, BLOCK_MAX_GATES> msds{};
+  std::size_t listed = 0;
+  for (std::uint32_t gate = first; static_cast<std::int32_t>(listed) < count;) {
+    const std::uint16_t msd = load(state.gates[gate].msd);
+    if (msd == 0) {
+      err(host::LOG_TRACE, "DedADO: Block read fail(%d), poll MSD's !", static_cast<int>(gate));
+      return VPI_REJECT;
+    }
+    msds[listed++] = msd;  // listed < count <= BLOCK_MAX_GATES
+    gate = nextGateOfRtu(state, gate, rtu);
+    if (gate == NO_GATE) break;
+  }
+  err(host::LOG_TRACE, "DedADO :Start to read %d MSD's", static_cast<int>(listed));
+
+  std::array<std::uint8_t, BLOCK_READ_BUFFER> buffer{};
+  wire::Writer request(buffer);
+  buildReadByMsd(request, load(firstSlot.dbVersion), std::span(msds).first(listed));
+  return sendRequest(state, Sender::BlockRead, rtu, first, request.written()).result;
+}
+
+}  // namespace dedado

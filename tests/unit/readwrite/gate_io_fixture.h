@@ -1,0 +1,89 @@
+#pragma once
+// A started-looking instance block and the host's GateIoData, for the read and write commands.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry/command_table.h"
+#include "state/tables.h"
+#include "support/instance_block.h"
+#include "support/standins.h"
+
+namespace dedado::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes nameBytes(const std::string& text) {
+  Bytes bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class GateIoTest : public StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    resetTables(state());
+    state().clientId = 4;
+    state().driverNo = 2;
+    state().netFileVersion = 0x33;
+  }
+
+  VpiState& state() { return block_.state(); }
+  GateSlot& gate(std::size_t id) { return state().gates[id]; }
+
+  GateIoData io(std::int32_t kind, std::int32_t key, const char* address = "RTU1:AI.VAL.X",
+                std::int32_t gateType = GATE_ANALOG, std::int32_t rtuAddress = 7) {
+    GateIoData data{};
+    data.address = address;
+    data.kind = kind;
+    data.key = key;
+    data.gateType = gateType;
+    data.rtuAddress = rtuAddress;
+    data.value = cell_.data();
+    return data;
+  }
+
+  std::int32_t run(std::int32_t command, GateIoData& data) {
+    VpiRequest request{block_.raw(), command, 2, 0, &data};
+    return dispatchCommand(&request);
+  }
+  std::int32_t read(GateIoData data) { return run(VPI_READ, data); }
+  std::int32_t write(GateIoData data) { return run(VPI_WRITE, data); }
+
+  void setCellFloat(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+      cell_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
+  void setCellState(std::uint16_t on) {
+    cell_[2] = static_cast<std::uint8_t>(on & 0xFF);
+    cell_[3] = static_cast<std::uint8_t>(on >> 8);
+  }
+
+  static std::vector<standin::bsi::SentMessage> sent() { return standin::bsi::sent(); }
+
+  // Plays the receive thread's part of a write: at pause `atPause` of the write's wait, store the
+  // gate's status and clear writePending.
+  void answerWriteAt(std::size_t atPause, std::size_t gateId, std::uint8_t status) {
+    standin::clock::setPauseHook([this, atPause, gateId, status](std::uint32_t, std::size_t index) {
+      if (index != atPause) return;
+      store(state().gates[gateId].status, status);
+      state().writePending.store(0, std::memory_order_release);
+    });
+  }
+
+  InstanceBlock block_;
+  std::array<std::uint8_t, 4> cell_{};
+};
+
+}  // namespace dedado::test
