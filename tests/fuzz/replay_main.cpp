@@ -23,16 +23,22 @@ bool replay(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t replayed = 0;
+  // Every input is listed, with its absolute path, before the first one runs: a harness may move
+  // to a directory of its own.
+  std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path path(argv[i]);
+    const auto path = std::filesystem::absolute(argv[i]);
     if (std::filesystem::is_directory(path)) {
       for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        if (entry.is_regular_file() && replay(entry.path())) ++replayed;
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
       }
-    } else if (replay(path)) {
-      ++replayed;
+    } else {
+      inputs.push_back(path);
     }
+  }
+  std::size_t replayed = 0;
+  for (const auto& input : inputs) {
+    if (replay(input)) ++replayed;
   }
   std::printf("replayed %zu inputs\n", replayed);
   return replayed > 0 ? 0 : 1;  // an empty corpus is a mistake, not a pass
