@@ -169,6 +169,7 @@ void Network::serveRbe(Station& station, std::span<const std::uint8_t> data, std
 
 void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
   using Action = ScenarioEvent::Action;
+  if (event.action == Action::Write) return;  // the host's part of the scenario
   if (event.action == Action::Shutdown) {
     deliver(time,
             {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_BSI_SHUTDOWN, 0, 0), {}},
@@ -256,6 +257,7 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
       }
       break;
     case Action::Shutdown:
+    case Action::Write:
       break;
   }
 }

@@ -69,6 +69,7 @@ struct ScenarioEvent {
     Reinit,          // RTU asks for an RBE init request
     Rer,             // RTU sends an alarm message carrying RER code `count`
     Shutdown,        // OpenBSI announces its shutdown
+    Write,           // the host writes `value` to gate `gate` (played by the host, not the network)
   };
   std::uint64_t at = 0;  // virtual milliseconds
   Action action = Action::SetValue;
@@ -77,6 +78,7 @@ struct ScenarioEvent {
   float value = 0.0f;
   std::string bits;
   std::uint32_t count = 0;
+  std::int32_t gate = 0;
 };
 
 }  // namespace standin::sim

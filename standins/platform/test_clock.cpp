@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +72,7 @@ struct ClockState {
   Entry* holder = nullptr;
   std::size_t nextOrder = 1;
   std::size_t expected = 0;
-  std::size_t tasksAtExpectation = 0;
+  std::set<long> tasksAtExpectation;  // threads that existed when the expectation was made
   // Bumped whenever something a waiter's predicate may depend on could have changed.
   std::uint64_t epoch = 1;
   std::multiset<std::uint64_t> wakes;
@@ -86,15 +88,19 @@ ClockState& clockState() {
 }
 
 // The threads of this process, as the kernel lists them.
-std::size_t liveTasks() {
-  std::size_t count = 0;
+std::set<long> liveTasks() {
+  std::set<long> tasks;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
+      if (entry->d_name[0] != '.') tasks.insert(std::strtol(entry->d_name, nullptr, 10));
     }
     closedir(dir);
   }
-  return count;
+  return tasks;
+}
+
+long ownTask() {
+  return static_cast<long>(gettid());
 }
 
 std::string threadName() {
@@ -127,8 +133,14 @@ std::string describe(const ClockState& s, const Entry& e) {
   std::abort();
 }
 
+// An announced thread cannot be seen until it enrols; the process's task list shows once it has
+// started, and from then on time waits for it.
 bool expectationBlocksTime(ClockState& s) {
-  return s.expected > 0 && liveTasks() > s.tasksAtExpectation;
+  if (s.expected == 0) return false;
+  for (const long task : liveTasks()) {
+    if (s.tasksAtExpectation.count(task) == 0) return true;
+  }
+  return false;
 }
 
 // Hands the baton to the next thread that can go on, advancing virtual time when none can at the
@@ -256,7 +268,7 @@ Entry& enrol(ClockState& s, std::unique_lock<std::mutex>& lock) {
   s.entries.push_back(entry);
   membership.generation = s.generation;
   membership.entry = entry;
-  if (s.expected > 0) --s.expected;
+  if (s.expected > 0 && s.tasksAtExpectation.count(ownTask()) == 0) --s.expected;
   ++s.epoch;
   s.lastProgress = RealClock::now();
   waitForBaton(s, lock, *entry, false, s.generation);
@@ -374,11 +386,17 @@ bool waitFor(const std::function<bool()>& done, std::uint32_t realLimitMilliseco
   }
 }
 
+void enrolThisThread() {
+  auto& s = clockState();
+  std::unique_lock lock(s.mutex);
+  if (s.testClock) enrol(s, lock);
+}
+
 void expectThreads(std::size_t count) {
   auto& s = clockState();
-  const std::size_t tasks = liveTasks();
+  auto tasks = liveTasks();
   std::lock_guard lock(s.mutex);
-  if (s.expected == 0) s.tasksAtExpectation = tasks;
+  if (s.expected == 0) s.tasksAtExpectation = std::move(tasks);
   s.expected += count;
 }
 

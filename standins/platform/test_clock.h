@@ -15,6 +15,10 @@
 //   with a report of the threads and their states instead of hanging.
 //
 // Every pause is recorded (thread, duration, virtual time), with the test clock on or off.
+//
+// A thread that holds the baton and blocks in a way the clock cannot see (joining a thread that
+// still pauses, waiting on a lock another enrolled thread holds) stops every other enrolled
+// thread: wait for a thread's end with `waitFor` before joining it.
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +60,11 @@ void clearPauses();
 // or another enrolled thread blocks after running. Tests wait only through this or the
 // stand-ins' own waits, never by spinning or sleeping.
 bool waitFor(const std::function<bool()>& done, std::uint32_t realLimitMilliseconds = 10000);
+
+// Puts the calling thread on the test clock now, holding the baton; a thread otherwise enrols at
+// its first pause or wait. A test thread that starts threads on the clock enrols first, so that
+// the enrolment order (which breaks ties between equal deadlines) is fixed.
+void enrolThisThread();
 
 // Announces `count` threads that are about to start (the driver's receive thread, started inside
 // VPI_START): once the process has more threads than when this was called, virtual time does not
