@@ -75,6 +75,7 @@ void requestStop();
 void stopAfterWaits(std::uint64_t waits);
 std::uint64_t waitCalls();
 // Blocks until Qel5RmClient has been called `count` times in all, or the real-time limit passes.
+// On the test clock the waiting thread counts as blocked, as in `standin::clock::waitFor`.
 bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds = 10000);
 
 std::vector<LogLine> log();
