@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "outside/host_runtime.h"
+#include "platform/test_clock.h"
 
 namespace standin::host {
 
@@ -144,6 +145,16 @@ std::uint64_t waitCalls() {
 
 bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds) {
   auto& s = hostState();
+  if (standin::clock::testClockOn()) {
+    // On the test clock the waiting thread must count as blocked, or virtual time would stand
+    // still while the receive thread pauses on its way to removing its client.
+    return standin::clock::waitFor(
+        [&] {
+          std::lock_guard lock(s.mutex);
+          return s.clientsRemoved.size() >= count;
+        },
+        limitMilliseconds);
+  }
   std::unique_lock lock(s.mutex);
   return s.changed.wait_for(lock, std::chrono::milliseconds(limitMilliseconds),
                             [&] { return s.clientsRemoved.size() >= count; });

@@ -1,10 +1,28 @@
 #pragma once
 // The clock behind the platform stand-in's Sleep. By default a pause is a real pause. With the
-// test clock on, every pause is recorded (thread, duration, virtual time) and advances virtual
-// time instead of waiting, so tests assert on the pauses a path makes and run in no real time.
+// test clock on, the clock is a discrete-event clock:
+//
+// - A thread enrols the first time it pauses or waits on the clock, and leaves when it ends.
+// - One enrolled thread runs at a time (it holds the baton); the others are blocked in `pause`,
+//   in `waitFor`, or in a stand-in's own clock-aware wait.
+// - Virtual time jumps to the earliest deadline (a pause's end, or a `wakeAt` deadline that the
+//   simulated network sets for its own events) only when every enrolled thread is blocked and
+//   none can go on at the current instant.
+// - Threads that can go on at the same instant go one by one, in the order (deadline, enrolment
+//   order), the next only after the previous blocks again. So the same scenario gives the same
+//   trace of pauses and messages every time, however loaded the machine is.
+// - If no enrolled thread can make progress for several seconds of real time, the process aborts
+//   with a report of the threads and their states instead of hanging.
+//
+// Every pause is recorded (thread, duration, virtual time), with the test clock on or off.
+//
+// A thread that holds the baton and blocks in a way the clock cannot see (joining a thread that
+// still pauses, waiting on a lock another enrolled thread holds) stops every other enrolled
+// thread: wait for a thread's end with `waitFor` before joining it.
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,13 +31,15 @@ namespace standin::clock {
 struct Pause {
   std::thread::id thread;
   std::uint32_t milliseconds;
-  std::uint64_t startedAt;  // virtual milliseconds when the pause began
+  std::uint64_t startedAt;      // virtual milliseconds when the pause began
+  std::size_t threadOrder = 0;  // the thread's enrolment order on the test clock (1, 2 ...)
 };
 
 void useTestClock(bool on);
 bool testClockOn();
 
-// Virtual milliseconds since the test clock was last reset.
+// Virtual milliseconds since the test clock was last reset; with the test clock off, the real
+// milliseconds since then.
 std::uint64_t now();
 
 // The pause itself: real or virtual, recorded either way.
@@ -35,12 +55,35 @@ std::vector<Pause> pausesOf(std::thread::id thread);
 void clearPauses();
 
 // How a test waits for something another thread does (a value handed over, a thread's end):
-// true once `done` holds, false when `realLimitMilliseconds` of real time pass first. Tests wait
-// only through this or the stand-ins' own waits, never by spinning or sleeping, so that the clock
-// knows the waiting thread is idle.
+// true once `done` holds, false when `realLimitMilliseconds` of real time pass first. On the test
+// clock the waiting thread counts as blocked; `done` is tested again whenever virtual time moves
+// or another enrolled thread blocks after running. Tests wait only through this or the
+// stand-ins' own waits, never by spinning or sleeping.
 bool waitFor(const std::function<bool()>& done, std::uint32_t realLimitMilliseconds = 10000);
 
-// Back to real time, virtual time 0, no pauses recorded.
+// Puts the calling thread on the test clock now, holding the baton; a thread otherwise enrols at
+// its first pause or wait. A test thread that starts threads on the clock enrols first, so that
+// the enrolment order (which breaks ties between equal deadlines) is fixed.
+void enrolThisThread();
+
+// Announces `count` threads that are about to start (the driver's receive thread, started inside
+// VPI_START): once the process has more threads than when this was called, virtual time does not
+// advance until that many new threads have enrolled. Call it before the call that starts them.
+void expectThreads(std::size_t count);
+
+// A deadline of the simulated world (a reply's latency, an RBE period, a scenario event): virtual
+// time stops there, so that whoever waits sees the event at its own instant. No effect on real
+// time.
+void wakeAt(std::uint64_t virtualMilliseconds);
+
+// The enrolled threads as the clock sees them, for diagnostics: one line per thread.
+std::vector<std::string> describeThreads();
+
+// How long, in real milliseconds, the clock tolerates a state in which no enrolled thread can go
+// on before it aborts the process with a report (5000 by default).
+void setStallLimit(std::uint32_t realMilliseconds);
+
+// Back to real time, virtual time 0, no pauses recorded, no thread enrolled.
 void reset();
 
 }  // namespace standin::clock

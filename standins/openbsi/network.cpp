@@ -1,0 +1,599 @@
+#include "openbsi/network.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+
+#include "openbsi/rdb_server.h"
+#include "openbsi/scripted.h"
+#include "outside/openbsi.h"
+#include "platform/test_clock.h"
+#include "requests/bsi_header.h"
+
+namespace standin::sim {
+
+namespace {
+
+constexpr std::uint8_t RBE_INIT_REQUEST = 0x03;
+constexpr std::uint8_t RBE_ACK = 0x08;
+constexpr std::uint32_t MIN_RBE_PERIOD = 100;  // ms: a rate of 0 tenths still scans
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::uint16_t headerU16(const bsi::Header& header, std::size_t offset) {
+  return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+}
+
+std::uint64_t rbePeriod(std::uint16_t rate) {
+  return std::max<std::uint64_t>(std::uint64_t{rate} * 100, MIN_RBE_PERIOD);
+}
+
+}  // namespace
+
+std::uint64_t Network::now() const {
+  return clock::now();
+}
+
+// Works off every event due by the present virtual time, in time order; an event may add
+// events of its own, never earlier than itself.
+void Network::catchUp() {
+  const std::uint64_t time = now();
+  while (!events_.empty() && events_.begin()->first.first <= time) {
+    auto node = events_.extract(events_.begin());
+    node.mapped().run(node.key().first);
+  }
+}
+
+void Network::at(std::uint64_t time, std::function<void(std::uint64_t)> run) {
+  events_.emplace(std::make_pair(time, sequence_++), Event{std::move(run)});
+  clock::wakeAt(time);
+}
+
+void Network::deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer) {
+  if (holdsBuffer) ++buffersHeld_;
+  outgoing_.emplace(std::make_pair(time, sequence_++), Outgoing{std::move(message), holdsBuffer});
+  clock::wakeAt(time);
+}
+
+Network::Station* Network::byName(const std::string& name) {
+  for (auto& [address, station] : stations_) {
+    if (sameText(station.config.name, name)) return &station;
+  }
+  return nullptr;
+}
+
+Network::Station* Network::byAddress(std::uint16_t address) {
+  auto it = stations_.find(address);
+  return it == stations_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::size_t> Network::signalIndex(const Station& station,
+                                                const std::string& name) const {
+  for (std::size_t i = 0; i < station.config.signals.size(); ++i) {
+    if (sameText(station.config.signals[i].name, name)) return i;
+  }
+  return std::nullopt;
+}
+
+int Network::zoneOf(const Signal& signal) const {
+  if (!signal.analog) return signal.on() ? 1 : 0;
+  if (signal.highLimit && signal.value > *signal.highLimit) return 1;
+  if (signal.lowLimit && signal.value < *signal.lowLimit) return -1;
+  return 0;
+}
+
+// A signal's value or bits changed at `time`: it goes into the next RBE report, and a crossed
+// limit or a changed logical state raises an alarm unless the signal's A bit inhibits alarms.
+void Network::changed(Station& station, std::size_t index, std::uint64_t time, bool alarms) {
+  if (std::find(station.changed.begin(), station.changed.end(), index) == station.changed.end()) {
+    station.changed.push_back(index);
+  }
+  const Signal& signal = station.config.signals[index];
+  const int zone = zoneOf(signal);
+  const int before = station.zones[index];
+  station.zones[index] = zone;
+  if (!alarms || zone == before || signal.a) return;
+  const bool raises = signal.analog ? signal.lowLimit || signal.highLimit : signal.alarmOnChange;
+  if (!raises) return;
+  std::string text;
+  if (!signal.analog) {
+    text = zone != 0 ? "ON" : "OFF";
+  } else {
+    text = zone > 0 ? "HIGH" : zone < 0 ? "LOW" : "NORMAL";
+  }
+  raise(station, {AlarmRecord{index, text, rtuTimeAt(start_, time)}}, time);
+}
+
+void Network::raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time) {
+  if (!alarmsRouted_ || !station.online) {
+    alarmsDropped_ += records.size();
+    return;
+  }
+  for (auto& body : encodeAlarms(station.config, records)) {
+    deliver(time + timing_.replyLatency,
+            {dedado::bsi::RX_MESSAGE,
+             bsi::receivedHeader(dedado::MSG_ALARM, 0, station.config.address), std::move(body)},
+            false);
+  }
+}
+
+void Network::startRbe(Station& station, std::uint16_t rate, std::uint64_t time) {
+  station.rbeRunning = true;
+  station.rbeRate = rate;
+  const std::uint64_t generation = ++station.rbeGeneration;
+  const std::uint16_t address = station.config.address;
+  at(time + rbePeriod(rate),
+     [this, address, generation](std::uint64_t t) { scan(address, generation, t); });
+}
+
+// One RBE scan: the signals changed since the last report go out, several to a message, while
+// the RTU is online and RBE messages are routed; otherwise they wait for a later scan.
+void Network::scan(std::uint16_t address, std::uint64_t generation, std::uint64_t time) {
+  Station* station = byAddress(address);
+  if (station == nullptr || station->rbeGeneration != generation) return;
+  if (station->online && rbeRouted_ && !station->changed.empty()) {
+    auto reports = encodeRbeReports(station->config, station->changed, rtuTimeAt(start_, time),
+                                    station->rbeSequence);
+    station->changed.clear();
+    for (auto& body : reports) {
+      deliver(time + timing_.replyLatency,
+              {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_RBE, 0, address),
+               std::move(body)},
+              false);
+    }
+  }
+  at(time + rbePeriod(station->rbeRate),
+     [this, address, generation](std::uint64_t t) { scan(address, generation, t); });
+}
+
+// RBE init requests (re)start reporting at their rate; a full init (mode 2) reports every
+// signal at the next scan. Acknowledgements are recorded.
+void Network::serveRbe(Station& station, std::span<const std::uint8_t> data, std::uint64_t time) {
+  if (data.size() >= 6 && data[0] == RBE_INIT_REQUEST) {
+    const auto rate = static_cast<std::uint16_t>(data[2] | data[3] << 8);
+    inits_.push_back({time, station.config.address, rate, data[5]});
+    if (data[5] == 2) {
+      station.changed.clear();
+      for (std::size_t i = 0; i < station.config.signals.size(); ++i) station.changed.push_back(i);
+    }
+    startRbe(station, rate, time);
+  } else if (data.size() >= 3 && data[0] == RBE_ACK) {
+    acks_.push_back({time, station.config.address, data[2]});
+  }
+}
+
+void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
+  using Action = ScenarioEvent::Action;
+  if (event.action == Action::Write) return;  // the host's part of the scenario
+  if (event.action == Action::Shutdown) {
+    deliver(time,
+            {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_BSI_SHUTDOWN, 0, 0), {}},
+            false);
+    return;
+  }
+  Station* station = byName(event.rtu);
+  if (station == nullptr) return;
+  const auto index = signalIndex(*station, event.signal);
+  switch (event.action) {
+    case Action::SetValue:
+      if (index) {
+        Signal& signal = station->config.signals[*index];
+        const float value = signal.analog ? event.value : (event.value != 0.0f ? 1.0f : 0.0f);
+        if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(signal.value)) {
+          signal.value = value;
+          changed(*station, *index, time, true);
+        }
+      }
+      break;
+    case Action::SetBits:
+      if (index) {
+        Signal& signal = station->config.signals[*index];
+        auto has = [&](char bit) {
+          return std::any_of(event.bits.begin(), event.bits.end(), [&](char c) {
+            return std::toupper(static_cast<unsigned char>(c)) == bit;
+          });
+        };
+        const Signal before = signal;
+        signal.m = has('M');
+        signal.a = has('A');
+        signal.c = has('C');
+        signal.q = has('Q');
+        if (before.m != signal.m || before.a != signal.a || before.c != signal.c ||
+            before.q != signal.q) {
+          changed(*station, *index, time, false);
+        }
+      }
+      break;
+    case Action::Alarm:
+      if (index) {
+        const Signal& signal = station->config.signals[*index];
+        const int zone = zoneOf(signal);
+        std::string text = !signal.analog ? (zone != 0 ? "ON" : "OFF")
+                           : zone > 0     ? "HIGH"
+                           : zone < 0     ? "LOW"
+                                          : "NORMAL";
+        raise(*station, {AlarmRecord{*index, text, rtuTimeAt(start_, time)}}, time);
+      }
+      break;
+    case Action::Offline:
+      station->online = false;
+      break;
+    case Action::Online:
+      station->online = true;
+      break;
+    case Action::LoseReplies:
+      station->lostReplies = event.count;
+      break;
+    case Action::DatabaseChange:
+      // A rebuilt database: a new version, and every signal at a new MSD.
+      station->config.dbVersion = static_cast<std::uint16_t>(station->config.dbVersion + 1);
+      if (station->config.dbVersion == 0) station->config.dbVersion = 1;
+      for (auto& signal : station->config.signals) {
+        signal.msd = static_cast<std::uint16_t>(signal.msd + 0x100);
+        if (signal.msd == 0) signal.msd = 0x100;
+      }
+      break;
+    case Action::Reinit:
+      if (station->online) {
+        deliver(
+            time,
+            {dedado::bsi::RX_MESSAGE,
+             bsi::receivedHeader(dedado::MSG_RBE, 0, station->config.address), encodeRbeReinit()},
+            false);
+      }
+      break;
+    case Action::Rer:
+      if (alarmsRouted_ && station->online) {
+        deliver(time,
+                {dedado::bsi::RX_MESSAGE,
+                 bsi::receivedHeader(dedado::MSG_ALARM, 0, station->config.address),
+                 encodeRer(static_cast<std::uint8_t>(event.count))},
+                false);
+      }
+      break;
+    case Action::Shutdown:
+    case Action::Write:
+      break;
+  }
+}
+
+void Network::addRtu(RtuConfig rtu) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station station;
+  station.config = std::move(rtu);
+  for (const auto& signal : station.config.signals) station.zones.push_back(zoneOf(signal));
+  const std::uint16_t address = station.config.address;
+  auto [it, added] = stations_.insert_or_assign(address, std::move(station));
+  if (it->second.config.options.rbeRunning) {
+    startRbe(it->second, it->second.config.options.rbeRate, now());
+  }
+}
+
+void Network::setTiming(const NetworkTiming& timing) {
+  std::lock_guard lock(mutex_);
+  timing_ = timing;
+}
+
+void Network::setStartTime(const CivilTime& start) {
+  std::lock_guard lock(mutex_);
+  start_ = start;
+}
+
+void Network::setNetFileVersion(std::uint16_t first, std::uint16_t second) {
+  std::lock_guard lock(mutex_);
+  fileVersionFirst_ = first;
+  fileVersionSecond_ = second;
+}
+
+void Network::schedule(const ScenarioEvent& event) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  at(std::max(event.at, now()), [this, event](std::uint64_t t) { apply(event, t); });
+}
+
+namespace {
+ScenarioEvent happening(ScenarioEvent::Action action, const std::string& rtu,
+                        const std::string& signal = {}) {
+  ScenarioEvent event;
+  event.action = action;
+  event.rtu = rtu;
+  event.signal = signal;
+  return event;
+}
+}  // namespace
+
+bool Network::setOnline(const std::string& rtu, bool online) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (byName(rtu) == nullptr) return false;
+  apply(happening(online ? ScenarioEvent::Action::Online : ScenarioEvent::Action::Offline, rtu),
+        now());
+  return true;
+}
+
+bool Network::loseReplies(const std::string& rtu, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr) return false;
+  station->lostReplies = count;
+  return true;
+}
+
+void Network::setReturnBuffers(std::optional<std::size_t> size) {
+  std::lock_guard lock(mutex_);
+  timing_.returnBuffers = size;
+}
+
+void Network::queueSendResults(std::vector<std::int32_t> results) {
+  std::lock_guard lock(mutex_);
+  sendResults_.insert(sendResults_.end(), results.begin(), results.end());
+}
+
+void Network::setForceTimeSyncResult(std::int32_t result) {
+  std::lock_guard lock(mutex_);
+  timeSyncResult_ = result;
+}
+
+void Network::setRouteResults(std::int32_t alarms, std::int32_t rbe) {
+  std::lock_guard lock(mutex_);
+  routeAlarmsResult_ = alarms;
+  routeRbeResult_ = rbe;
+}
+
+void Network::announceShutdown() {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  apply(happening(ScenarioEvent::Action::Shutdown, {}), now());
+}
+
+bool Network::requestReinit(const std::string& rtu) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (byName(rtu) == nullptr) return false;
+  apply(happening(ScenarioEvent::Action::Reinit, rtu), now());
+  return true;
+}
+
+bool Network::sendRer(const std::string& rtu, std::uint8_t code) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (byName(rtu) == nullptr) return false;
+  auto event = happening(ScenarioEvent::Action::Rer, rtu);
+  event.count = code;
+  apply(event, now());
+  return true;
+}
+
+bool Network::setValue(const std::string& rtu, const std::string& signal, float value) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr || !signalIndex(*station, signal)) return false;
+  auto event = happening(ScenarioEvent::Action::SetValue, rtu, signal);
+  event.value = value;
+  apply(event, now());
+  return true;
+}
+
+bool Network::setBits(const std::string& rtu, const std::string& signal, const std::string& bits) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr || !signalIndex(*station, signal)) return false;
+  auto event = happening(ScenarioEvent::Action::SetBits, rtu, signal);
+  event.bits = bits;
+  apply(event, now());
+  return true;
+}
+
+bool Network::raiseAlarm(const std::string& rtu, const std::string& signal) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr || !signalIndex(*station, signal)) return false;
+  apply(happening(ScenarioEvent::Action::Alarm, rtu, signal), now());
+  return true;
+}
+
+bool Network::changeDatabase(const std::string& rtu) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (byName(rtu) == nullptr) return false;
+  apply(happening(ScenarioEvent::Action::DatabaseChange, rtu), now());
+  return true;
+}
+
+bool Network::deliverMalformed(Malformed kind, const std::string& rtu, std::uint16_t msgId) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr) return false;
+  const std::uint16_t msd =
+      station->config.signals.empty() ? std::uint16_t{1} : station->config.signals[0].msd;
+  auto message = malformedMessage(kind, station->config.address, msd);
+  deliver(now(),
+          {dedado::bsi::RX_MESSAGE,
+           bsi::receivedHeader(message.msgType, msgId, station->config.address),
+           std::move(message.body)},
+          false);
+  return true;
+}
+
+void Network::deliverRaw(std::uint16_t msgType, std::uint16_t msgId, std::uint16_t rtuAddress,
+                         std::vector<std::uint8_t> body) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  deliver(
+      now(),
+      {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(msgType, msgId, rtuAddress), std::move(body)},
+      false);
+}
+
+std::optional<Signal> Network::signal(const std::string& rtu, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr) return std::nullopt;
+  const auto index = signalIndex(*station, name);
+  if (!index) return std::nullopt;
+  return station->config.signals[*index];
+}
+
+std::optional<RtuConfig> Network::rtu(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(name);
+  if (station == nullptr) return std::nullopt;
+  return station->config;
+}
+
+#define NETWORK_GETTER(type, name, field) \
+  type Network::name() {                  \
+    std::lock_guard lock(mutex_);         \
+    catchUp();                            \
+    return field;                         \
+  }
+NETWORK_GETTER(std::vector<Delivery>, deliveries, deliveries_)
+NETWORK_GETTER(std::vector<Request>, requests, requests_)
+NETWORK_GETTER(std::vector<RbeAck>, acks, acks_)
+NETWORK_GETTER(std::vector<RbeInit>, inits, inits_)
+NETWORK_GETTER(std::size_t, alarmsDropped, alarmsDropped_)
+NETWORK_GETTER(std::size_t, pendingReturnBuffers, buffersHeld_)
+NETWORK_GETTER(bool, alarmsRouted, alarmsRouted_)
+NETWORK_GETTER(bool, rbeRouted, rbeRouted_)
+#undef NETWORK_GETTER
+
+std::int32_t Network::registerMex(const std::string& /*name*/) {
+  std::lock_guard lock(mutex_);
+  return nextRegistration_++;
+}
+
+std::int32_t Network::unregisterMex() {
+  return 0;
+}
+
+std::int32_t Network::netFileVersion(std::uint16_t& first, std::uint16_t& second) {
+  std::lock_guard lock(mutex_);
+  first = fileVersionFirst_;
+  second = fileVersionSecond_;
+  return 1;
+}
+
+std::int32_t Network::nodeByName(const std::string& name, std::uint16_t& address) {
+  std::lock_guard lock(mutex_);
+  const Station* station = byName(name);
+  if (station == nullptr) return 0;
+  address = station->config.address;
+  return 1;
+}
+
+std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  const std::uint64_t time = now();
+  Request request{time, header, {data.begin(), data.end()}, dedado::bsi::BSI_SEND_OK};
+  const std::uint16_t rtuAddress = headerU16(header, 3);
+  const std::uint8_t function = header[5];
+  const std::uint16_t msgId = headerU16(header, 6);
+  const bool replyExpected = headerU16(header, 11) != 0;
+
+  if (!sendResults_.empty()) {
+    const std::int32_t forced = sendResults_.front();
+    sendResults_.pop_front();
+    if (forced != dedado::bsi::BSI_SEND_OK) request.result = forced;
+  }
+  if (request.result == dedado::bsi::BSI_SEND_OK && replyExpected && timing_.returnBuffers &&
+      buffersHeld_ >= *timing_.returnBuffers) {
+    request.result = dedado::bsi::BSI_NO_BUFFER;
+  }
+  const std::int32_t result = request.result;
+  requests_.push_back(std::move(request));
+  if (result != dedado::bsi::BSI_SEND_OK) return result;
+
+  Station* station = byAddress(rtuAddress);
+  if (station == nullptr || !station->online) {
+    if (replyExpected) {
+      deliver(time + timing_.replyLatency,
+              {dedado::bsi::RX_COMM_ERROR, bsi::receivedHeader(0, msgId, rtuAddress), {}}, true);
+    }
+    return result;
+  }
+  std::vector<std::uint8_t> reply;
+  if (function == dedado::FN_RDB) {
+    auto answer = answerRdb(station->config, data);
+    for (const std::size_t index : answer.changed) changed(*station, index, time, true);
+    reply = std::move(answer.reply);
+  } else if (function == dedado::FN_RBE) {
+    serveRbe(*station, data, time);
+    reply = {0x00, 0x00};
+  } else {
+    reply = {REPLY_HAS_ERRORS, 0x01, ERR_BAD_REQUEST};
+  }
+  if (!replyExpected) return result;
+  if (station->lostReplies > 0) {
+    --station->lostReplies;
+    deliver(time + timing_.timeout,
+            {dedado::bsi::RX_TIMEOUT, bsi::receivedHeader(0, msgId, rtuAddress), {}}, true);
+  } else {
+    deliver(time + timing_.replyLatency,
+            {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_RDB_REPLY, msgId, rtuAddress),
+             std::move(reply)},
+            true);
+  }
+  return result;
+}
+
+bsi::Received Network::receive() {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  const std::uint64_t time = now();
+  if (outgoing_.empty() || outgoing_.begin()->first.first > time) return {};
+  auto node = outgoing_.extract(outgoing_.begin());
+  if (node.mapped().holdsBuffer && buffersHeld_ > 0) --buffersHeld_;
+  deliveries_.push_back({time, node.mapped().message});
+  return std::move(node.mapped().message);
+}
+
+std::int32_t Network::routeAlarms(std::int32_t on) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (routeAlarmsResult_ == 1) alarmsRouted_ = on != 0;
+  return routeAlarmsResult_;
+}
+
+std::int32_t Network::routeRbe(std::int32_t on) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (routeRbeResult_ == 1) rbeRouted_ = on != 0;
+  return routeRbeResult_;
+}
+
+std::int32_t Network::alarmThrottle(std::int32_t /*value*/) {
+  return 1;
+}
+
+std::int32_t Network::pendingMessages() {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  return static_cast<std::int32_t>(buffersHeld_);
+}
+
+std::int32_t Network::forceTimeSync() {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (timeSyncResult_ == 1) {
+    deliver(now() + timing_.timeSyncDelay,
+            {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_TIMESYNC_DONE, 0, 0), {}},
+            false);
+  }
+  return timeSyncResult_;
+}
+
+}  // namespace standin::sim

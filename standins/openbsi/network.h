@@ -1,0 +1,176 @@
+#pragma once
+// The simulated Network 3000: RTUs that answer requests, report by exception and raise alarms,
+// behind the OpenBSI calls. Install it with `standin::bsi::setBackend`. Its events (reply
+// latency, RBE scans, alarm deliveries, time-outs, time sync, scenario events) happen at virtual
+// times of the platform stand-in's clock and are worked off whenever a call reaches the network,
+// in time order, so a scenario on the test clock gives the same messages every time.
+//
+// Faults on request: an RTU offline, lost replies, a limited pool of return-message buffers,
+// queued send failures, an OpenBSI shutdown notice, a failing or late time sync, RER codes and
+// malformed messages.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "openbsi/backend.h"
+#include "openbsi/malformed.h"
+#include "openbsi/sim_messages.h"
+#include "openbsi/sim_model.h"
+
+namespace standin::sim {
+
+struct NetworkTiming {
+  std::uint32_t replyLatency = 20;     // ms from a request to its reply
+  std::uint32_t timeout = 5000;        // ms from a request to its RX_TIMEOUT when the reply is lost
+  std::uint32_t timeSyncDelay = 1500;  // ms from BSIForceTimeSync to MSG_TIMESYNC_DONE
+  std::optional<std::size_t> returnBuffers;  // none: unlimited
+};
+
+// A message or receive result as the network handed it out, with its virtual time.
+struct Delivery {
+  std::uint64_t at = 0;
+  bsi::Received message;
+};
+
+struct RbeAck {
+  std::uint64_t at = 0;
+  std::uint16_t rtuAddress = 0;
+  std::uint8_t sequence = 0;
+};
+
+struct RbeInit {
+  std::uint64_t at = 0;
+  std::uint16_t rtuAddress = 0;
+  std::uint16_t rate = 0;  // tenths of a second
+  std::uint8_t mode = 0;
+};
+
+struct Request {
+  std::uint64_t at = 0;
+  bsi::Header header{};
+  std::vector<std::uint8_t> data;
+  std::int32_t result = 0;
+};
+
+class Network final : public bsi::Backend {
+ public:
+  // Building. RTU names are unique without regard to case, as are addresses.
+  void addRtu(RtuConfig rtu);
+  void setTiming(const NetworkTiming& timing);
+  void setStartTime(const CivilTime& start);
+  void setNetFileVersion(std::uint16_t first, std::uint16_t second);
+  void schedule(const ScenarioEvent& event);
+
+  // Faults and happenings, effective at the present virtual time. Unknown RTU or signal names
+  // are ignored and answer false.
+  bool setOnline(const std::string& rtu, bool online);
+  bool loseReplies(const std::string& rtu, std::size_t count);
+  void setReturnBuffers(std::optional<std::size_t> size);
+  void queueSendResults(std::vector<std::int32_t> results);  // used once each; 1 lets one through
+  void setForceTimeSyncResult(std::int32_t result);
+  void setRouteResults(std::int32_t alarms, std::int32_t rbe);
+  void announceShutdown();
+  bool requestReinit(const std::string& rtu);
+  bool sendRer(const std::string& rtu, std::uint8_t code);
+  bool setValue(const std::string& rtu, const std::string& signal, float value);
+  bool setBits(const std::string& rtu, const std::string& signal, const std::string& bits);
+  bool raiseAlarm(const std::string& rtu, const std::string& signal);
+  bool changeDatabase(const std::string& rtu);
+  bool deliverMalformed(Malformed kind, const std::string& rtu, std::uint16_t msgId = 0);
+  void deliverRaw(std::uint16_t msgType, std::uint16_t msgId, std::uint16_t rtuAddress,
+                  std::vector<std::uint8_t> body);
+
+  // Observation.
+  std::optional<Signal> signal(const std::string& rtu, const std::string& name);
+  std::optional<RtuConfig> rtu(const std::string& name);
+  std::vector<Delivery> deliveries();
+  std::vector<Request> requests();
+  std::vector<RbeAck> acks();
+  std::vector<RbeInit> inits();
+  std::size_t alarmsDropped();  // raised while alarms were not routed or the RTU was offline
+  std::size_t pendingReturnBuffers();
+  bool alarmsRouted();
+  bool rbeRouted();
+
+  // The OpenBSI calls.
+  std::int32_t registerMex(const std::string& name) override;
+  std::int32_t unregisterMex() override;
+  std::int32_t netFileVersion(std::uint16_t& first, std::uint16_t& second) override;
+  std::int32_t nodeByName(const std::string& name, std::uint16_t& address) override;
+  std::int32_t send(const bsi::Header& header, std::span<const std::uint8_t> data) override;
+  bsi::Received receive() override;
+  std::int32_t routeAlarms(std::int32_t on) override;
+  std::int32_t routeRbe(std::int32_t on) override;
+  std::int32_t alarmThrottle(std::int32_t value) override;
+  std::int32_t pendingMessages() override;
+  std::int32_t forceTimeSync() override;
+
+ private:
+  struct Station {
+    RtuConfig config;
+    bool online = true;
+    std::size_t lostReplies = 0;
+    bool rbeRunning = false;
+    std::uint16_t rbeRate = 0;
+    std::uint64_t rbeGeneration = 0;  // a restart cancels the scan chain of the one before
+    std::uint8_t rbeSequence = 0;
+    std::vector<std::size_t> changed;  // signals changed since the last report, in order
+    // Each analog signal's alarm zone (-1 low, 0 normal, 1 high) and each logical's state.
+    std::vector<int> zones;
+  };
+
+  struct Outgoing {
+    bsi::Received message;
+    bool holdsBuffer = false;
+  };
+
+  struct Event {
+    std::function<void(std::uint64_t)> run;
+  };
+
+  std::uint64_t now() const;
+  void catchUp();
+  void at(std::uint64_t time, std::function<void(std::uint64_t)> run);
+  void deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer);
+  Station* byName(const std::string& name);
+  Station* byAddress(std::uint16_t address);
+  std::optional<std::size_t> signalIndex(const Station& station, const std::string& name) const;
+  void changed(Station& station, std::size_t index, std::uint64_t time, bool alarms);
+  void raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time);
+  int zoneOf(const Signal& signal) const;
+  void startRbe(Station& station, std::uint16_t rate, std::uint64_t time);
+  void scan(std::uint16_t address, std::uint64_t generation, std::uint64_t time);
+  void serveRbe(Station& station, std::span<const std::uint8_t> data, std::uint64_t time);
+  void apply(const ScenarioEvent& event, std::uint64_t time);
+
+  std::mutex mutex_;
+  std::map<std::uint16_t, Station> stations_;
+  NetworkTiming timing_;
+  CivilTime start_;
+  std::uint16_t fileVersionFirst_ = 1;
+  std::uint16_t fileVersionSecond_ = 1;
+  std::int32_t nextRegistration_ = 1;
+  std::deque<std::int32_t> sendResults_;
+  std::int32_t timeSyncResult_ = 1;
+  std::int32_t routeAlarmsResult_ = 1;
+  std::int32_t routeRbeResult_ = 1;
+  bool alarmsRouted_ = false;
+  bool rbeRouted_ = false;
+  std::size_t buffersHeld_ = 0;
+  std::size_t alarmsDropped_ = 0;
+  std::uint64_t sequence_ = 0;
+  std::multimap<std::pair<std::uint64_t, std::uint64_t>, Event> events_;
+  std::multimap<std::pair<std::uint64_t, std::uint64_t>, Outgoing> outgoing_;
+  std::vector<Delivery> deliveries_;
+  std::vector<Request> requests_;
+  std::vector<RbeAck> acks_;
+  std::vector<RbeInit> inits_;
+};
+
+}  // namespace standin::sim

@@ -1,0 +1,171 @@
+// Plant files: a good file gives the plant it describes, the demo plant holds what the demo needs,
+// and every mistake is refused with the file, line and problem.
+
+#include "plant/plant_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace dedado::test {
+namespace {
+
+using standin::plant::parsePlant;
+
+const char* GOOD = R"(
+[network]
+latency_ms = 30
+return_buffers = 8
+start_time = 2024-06-30T23:59:00
+
+[driver]
+alarms = true
+rbe = true
+rbe_rate = 30
+
+[[rtu]]
+name = "RT1"
+address = 9
+db_version = 5
+rbe = true
+rbe_rate = 2
+
+  [[rtu.signal]]
+  name = "AI.FLOW.X"
+  msd = 0x10
+  type = "analog"
+  value = 12
+  bits = "mq"
+  high = 50.0
+
+  [[rtu.signal]]
+  name = "DI.PUMP.RUN"
+  msd = 17
+  type = "logical"
+  value = true
+  alarm = true
+
+[[gate]]
+id = 4
+name = "FLOW"
+address = "RT1:AI.FLOW.X"
+type = "analog"
+scale = 2.5
+
+[[event]]
+at = 1.5
+action = "set"
+rtu = "rt1"
+signal = "AI.FLOW.X"
+value = 60.0
+)";
+
+TEST(PlantFile, AGoodFileGivesThePlantItDescribes) {
+  const auto result = parsePlant(GOOD, "good.toml");
+  ASSERT_TRUE(result.plant) << result.error;
+  const auto& plant = *result.plant;
+  EXPECT_EQ(plant.timing.replyLatency, 30u);
+  EXPECT_EQ(plant.timing.returnBuffers, 8u);
+  EXPECT_EQ(plant.startTime.year, 2024);
+  EXPECT_EQ(plant.startTime.minute, 59);
+  EXPECT_EQ(standin::plant::configFileText(plant), "ALARM=ON\nRBE=ON,30\n");
+  ASSERT_EQ(plant.rtus.size(), 1u);
+  const auto& rtu = plant.rtus[0];
+  EXPECT_EQ(rtu.address, 9);
+  EXPECT_EQ(rtu.dbVersion, 5);
+  EXPECT_TRUE(rtu.options.rbeRunning);
+  EXPECT_EQ(rtu.options.rbeRate, 20);
+  ASSERT_EQ(rtu.signals.size(), 2u);
+  EXPECT_EQ(rtu.signals[0].msd, 0x10);
+  EXPECT_EQ(rtu.signals[0].value, 12.0f);
+  EXPECT_TRUE(rtu.signals[0].m && rtu.signals[0].q && !rtu.signals[0].a && !rtu.signals[0].c);
+  EXPECT_EQ(rtu.signals[0].highLimit, 50.0f);
+  EXPECT_FALSE(rtu.signals[1].analog);
+  EXPECT_EQ(rtu.signals[1].value, 1.0f);
+  EXPECT_TRUE(rtu.signals[1].alarmOnChange);
+  ASSERT_EQ(plant.gates.size(), 1u);
+  EXPECT_EQ(plant.gates[0].type, 3);
+  EXPECT_EQ(plant.gates[0].scale, 2.5);
+  ASSERT_EQ(plant.scenario.size(), 1u);
+  EXPECT_EQ(plant.scenario[0].at, 1500u);
+  EXPECT_EQ(plant.scenario[0].value, 60.0f);
+}
+
+TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
+  const std::string rtu = "[[rtu]]\nname = \"R1\"\naddress = 3\n";
+  const std::string signal = "  [[rtu.signal]]\n  name = \"A.B.C\"\n  msd = 1\n";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"[network]\nlatency = 3\n", "bad.toml:2:1: unknown key 'latency' in [network]"},
+      {rtu + signal + "  colour = \"red\"\n",
+       "bad.toml:7:3: unknown key 'colour' in [[rtu.signal]]"},
+      {rtu + signal + signal, "bad.toml:7:3: duplicate signal A.B.C in RTU R1"},
+      {rtu + signal + "  [[rtu.signal]]\n  name = \"A.B.D\"\n  msd = 1\n",
+       "bad.toml:7:3: duplicate MSD 0x0001 in RTU R1 (also signal A.B.C)"},
+      {"[[gate]]\nid = 1\naddress = \"!T\"\n[[gate]]\nid = 1\naddress = \"!T\"\n",
+       "bad.toml:4:1: duplicate gate id 1"},
+      {"[[gate]]\nid = 1\naddress = \"RTU1:ABCDEFGHIJ.KLMNOPQR.STUVW\"\n",
+       "bad.toml:1:1: address of gate 1 has 30 characters (at most 28)"},
+      {"[[gate]]\nid = 1\naddress = \"!T\"\ntype = \"string\"\n",
+       "bad.toml:4:8: bad gate type: must be \"analog\" or \"logical\""},
+      {rtu + signal + "  type = 4\n", "bad.toml:7:10: bad type: must be \"analog\" or \"logical\""},
+      {rtu + "  [[rtu.signal]]\n  name = \"AB.C\"\n  msd = 1\n",
+       "bad.toml:4:3: signal name 'AB.C' in RTU R1 is not three parts joined by two dots"},
+      {rtu + rtu, "bad.toml:4:1: duplicate RTU name R1"},
+      {"[[rtu]]\nname = \"R1\"\naddress = 70000\n",
+       "bad.toml:3:11: 'address' is 70000, outside 1 to 65534"},
+      {"[[event]]\nat = 1\naction = \"explode\"\n", "bad.toml:3:10: unknown action 'explode'"},
+      {rtu + "[[event]]\nat = 1\naction = \"set\"\nrtu = \"R1\"\nsignal = \"X.Y.Z\"\n",
+       "bad.toml:4:1: event names unknown signal 'X.Y.Z' of RTU R1"},
+      {"[[event]]\naction = \"write\"\ngate = 5\n", "bad.toml:1:1: event writes unknown gate 5"},
+      {"[network]\nlatency_ms = \"fast\"\n", "bad.toml:2:14: 'latency_ms' must be an integer"},
+      {"[surprise]\n", "bad.toml:1:2: unknown section 'surprise'"},
+      {"[[rtu]]\nname = \"R1\"\naddress = 3\nname = \"R2\"\n",
+       "bad.toml:4:8: Error while parsing key-value pair: cannot redefine existing string 'name'"},
+  };
+  for (const auto& c : cases) {
+    const auto result = parsePlant(c.text, "bad.toml");
+    EXPECT_FALSE(result.plant) << c.text;
+    EXPECT_EQ(result.error.substr(0, c.error.size()), c.error) << c.text;
+  }
+}
+
+TEST(PlantFile, AMissingFileIsNamed) {
+  const auto result = standin::plant::loadPlantFile("/nonexistent/plant.toml");
+  EXPECT_FALSE(result.plant);
+  EXPECT_EQ(result.error, "/nonexistent/plant.toml: cannot be opened");
+}
+
+TEST(PlantFile, TheDemoPlantHoldsWhatTheDemoNeeds) {
+  const auto result = standin::plant::loadPlantFile(DEDADO_EXAMPLES_DIR "/demo-plant.toml");
+  ASSERT_TRUE(result.plant) << result.error;
+  const auto& plant = *result.plant;
+  EXPECT_GE(plant.rtus.size(), 3u);
+  EXPECT_TRUE(std::any_of(plant.rtus.begin(), plant.rtus.end(),
+                          [](const auto& rtu) { return rtu.name.size() < 4; }));
+  EXPECT_EQ(plant.gates.size(), 30u);
+  std::set<std::string> forms;
+  std::set<int> types;
+  for (const auto& gate : plant.gates) {
+    forms.insert(gate.address[0] == '!' ? gate.address.substr(0, 2) : "plain");
+    if (gate.address[0] != '!') types.insert(gate.type);
+  }
+  EXPECT_EQ(forms, (std::set<std::string>{"plain", "!M", "!A", "!C", "!Q", "!B", "!!", "!T"}));
+  EXPECT_EQ(types, (std::set<int>{3, 6}));
+  EXPECT_TRUE(plant.driver.alarms);
+  EXPECT_TRUE(plant.driver.rbe);
+  using Action = standin::sim::ScenarioEvent::Action;
+  std::set<Action> actions;
+  for (const auto& event : plant.scenario) actions.insert(event.action);
+  for (const auto wanted :
+       {Action::Write, Action::Offline, Action::Online, Action::DatabaseChange}) {
+    EXPECT_TRUE(actions.count(wanted)) << static_cast<int>(wanted);
+  }
+}
+
+}  // namespace
+}  // namespace dedado::test
