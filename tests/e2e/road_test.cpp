@@ -1,0 +1,334 @@
+// The road of a gate through the built module, loaded the way a host loads it, against the
+// simulated Network 3000 on the test clock: compile, the first read by name, the reply that
+// teaches the MSD, reads by MSD, confirmed and refused writes, the MSD poll and its database
+// file, a restart that loads it, and the faults that show in the next read.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "module_loader.h"
+#include "openbsi/network.h"
+#include "support/fresh_directory.h"
+#include "support/instance_block.h"
+#include "support/standins.h"
+
+namespace dedado {
+namespace {
+
+using standin::sim::Network;
+using standin::sim::RtuConfig;
+using standin::sim::Signal;
+
+constexpr std::int32_t FLOW = 17;    // RTU1:AI.FLOW.X, analog
+constexpr std::int32_t PUMP = 18;    // RTU1:DI.PUMP.RUN, logical
+constexpr std::int32_t PUMP_M = 19;  // the M bit of the pump
+constexpr std::int32_t LOCKED = 20;  // a read-only signal: writes are refused
+constexpr std::int32_t POLL = 21;    // !!RTU1
+constexpr std::int32_t SYNC = 22;    // !T
+constexpr std::int32_t LEVEL = 30;   // R2:AI.LEVEL.X, an RTU with a short name
+
+struct HostGate {
+  std::int32_t id;
+  const char* address;
+  std::int32_t type;
+};
+constexpr std::array<HostGate, 7> GATES = {{{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},
+                                            {PUMP, "RTU1:DI.PUMP.RUN", GATE_LOGICAL},
+                                            {PUMP_M, "!MRTU1:DI.PUMP.RUN", GATE_LOGICAL},
+                                            {LOCKED, "RTU1:AI.LOCK.X", GATE_ANALOG},
+                                            {POLL, "!!RTU1", GATE_LOGICAL},
+                                            {SYNC, "!T", GATE_LOGICAL},
+                                            {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG}}};
+
+Signal signal(const char* name, std::uint16_t msd, bool analog, float value) {
+  Signal s;
+  s.name = name;
+  s.msd = msd;
+  s.analog = analog;
+  s.value = value;
+  return s;
+}
+
+std::shared_ptr<Network> buildPlant() {
+  auto network = std::make_shared<Network>();
+  RtuConfig rtu1;
+  rtu1.name = "RTU1";
+  rtu1.address = 7;
+  rtu1.dbVersion = 0x7724;
+  rtu1.signals = {signal("AI.FLOW.X", 0x0106, true, 25.5F),
+                  signal("DI.PUMP.RUN", 0x0201, false, 1.0F),
+                  signal("AI.LOCK.X", 0x0300, true, 1.0F)};
+  rtu1.signals.back().readOnly = true;
+  RtuConfig r2;
+  r2.name = "R2";
+  r2.address = 9;
+  r2.dbVersion = 3;
+  r2.signals = {signal("AI.LEVEL.X", 0x0010, true, 3.0F)};
+  network->addRtu(rtu1);
+  network->addRtu(r2);
+  return network;
+}
+
+class Road : public test::StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    ASSERT_TRUE(module_.loaded()) << module_.error();
+    standin::bsi::setBackend(network_);
+    defineHostGates();
+  }
+
+  void TearDown() override {
+    stopInstance();
+    standin::bsi::setBackend(nullptr);
+    StandinTest::TearDown();
+  }
+
+  static void defineHostGates() {
+    for (const auto& g : GATES) {
+      standin::host::defineGate(
+          {.id = g.id, .name = "G" + std::to_string(g.id), .address = g.address, .type = g.type});
+    }
+  }
+
+  std::int32_t call(std::int32_t command, void* data) {
+    VpiRequest request{block_->raw(), command, 1, 0, data};
+    return module_.call(request);
+  }
+
+  bool running() { return block_->state().receiveRunning.load(std::memory_order_acquire) == 1; }
+
+  void start() {
+    StartData data{};
+    data.active = 1;
+    data.pollPeriod = 100;
+    standin::clock::expectThreads(1);
+    ASSERT_EQ(call(VPI_START, &data), VPI_DONE);
+    for (const auto& g : GATES) {
+      AddressData address{};
+      address.address = g.address;
+      address.gateId = static_cast<std::uint16_t>(g.id);
+      address.gateType = g.type;
+      ASSERT_EQ(call(VPI_ADDRESS, &address), VPI_DONE) << g.address;
+      GateIoData& io = io_[g.id];
+      io = {};
+      io.address = g.address;
+      io.rtuAddress = address.rtuAddress;
+      io.kind = address.kind;
+      io.key = address.key;
+      io.gateType = g.type;
+      io.value = cells_[g.id].data();
+    }
+  }
+
+  // The host's wait reports 0: the receive thread unregisters, removes the client and ends.
+  void stopInstance() {
+    if (!running()) return;
+    standin::host::requestStop();
+    EXPECT_TRUE(standin::clock::waitFor([this] { return !running(); }));
+  }
+
+  std::int32_t read(std::int32_t gate) { return call(VPI_READ, &io_.at(gate)); }
+
+  std::int32_t writeFloat(std::int32_t gate, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::memcpy(cells_[gate].data(), &bits, 4);
+    return call(VPI_WRITE, &io_.at(gate));
+  }
+  std::int32_t writeState(std::int32_t gate, std::uint16_t on) {
+    cells_[gate] = {0, 0, static_cast<std::uint8_t>(on), 0};
+    return call(VPI_WRITE, &io_.at(gate));
+  }
+
+  float cellFloat(std::int32_t gate) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, cells_[gate].data(), 4);
+    return std::bit_cast<float>(bits);
+  }
+  std::uint16_t cellState(std::int32_t gate) {
+    return static_cast<std::uint16_t>(cells_[gate][2] | cells_[gate][3] << 8);
+  }
+
+  // Waits until the host has been handed a value of `gate` beyond the `seen` it had before.
+  bool valueArrives(std::int32_t gate, std::size_t seen) {
+    return standin::clock::waitFor([&] { return valuesOf(gate).size() > seen; });
+  }
+  static std::vector<double> valuesOf(std::int32_t gate) {
+    std::vector<double> values;
+    for (const auto& put : standin::host::putValues()) {
+      if (put.gateId == gate) values.push_back(put.value);
+    }
+    return values;
+  }
+  // Reads the gate once and waits for the reply that the read asks for.
+  void readAndSettle(std::int32_t gate) {
+    const std::size_t seen = valuesOf(gate).size();
+    read(gate);
+    ASSERT_TRUE(valueArrives(gate, seen)) << "gate " << gate;
+  }
+
+  std::vector<std::uint8_t> lastRequestTo(std::uint16_t msgId) {
+    const auto sent = standin::bsi::sent();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+      if (it->msgId() == msgId) return it->data;
+    }
+    return {};
+  }
+
+  // Lets `milliseconds` of virtual time pass with the main thread idle.
+  static void idle(std::uint64_t milliseconds) {
+    const std::uint64_t until = standin::clock::now() + milliseconds;
+    standin::clock::wakeAt(until);
+    standin::clock::waitFor([until] { return standin::clock::now() >= until; });
+  }
+
+  tools::Module module_{DEDADO_MODULE_PATH};
+  test::FreshDirectory directory_;
+  std::unique_ptr<test::InstanceBlock> block_ = std::make_unique<test::InstanceBlock>();
+  std::shared_ptr<Network> network_ = buildPlant();
+  std::map<std::int32_t, GateIoData> io_;
+  std::map<std::int32_t, std::array<std::uint8_t, 4>> cells_;
+};
+
+TEST_F(Road, FirstReadGoesByNameAndTheReplyTeachesTheMsdForTheNextRead) {
+  start();
+  EXPECT_EQ(read(FLOW), VPI_REJECT) << "no value yet";
+  const std::vector<std::uint8_t> byName = {0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01, 'A', 'I',
+                                            '.',  'F',  'L',  'O',  'W',  '.',  'X', 0x00};
+  EXPECT_EQ(lastRequestTo(FLOW), byName);
+  EXPECT_TRUE(standin::host::logged(" DedADO: First time read addr AI.FLOW.X"));
+  ASSERT_TRUE(valueArrives(FLOW, 0));
+  EXPECT_DOUBLE_EQ(valuesOf(FLOW).back(), 25.5);
+
+  EXPECT_EQ(read(FLOW), VPI_DONE);
+  EXPECT_FLOAT_EQ(cellFloat(FLOW), 25.5F);
+  EXPECT_EQ(lastRequestTo(FLOW),
+            (std::vector<std::uint8_t>{0x00, 0x01, 0xC0, 0x24, 0x77, 0xFF, 0x01, 0x06, 0x01}));
+
+  readAndSettle(LEVEL);
+  EXPECT_EQ(read(LEVEL), VPI_DONE);
+  EXPECT_FLOAT_EQ(cellFloat(LEVEL), 3.0F);
+}
+
+TEST_F(Road, WritesConfirmedByTheRtuReachItAndABitShowsAtOnce) {
+  start();
+  EXPECT_EQ(writeFloat(FLOW, 30.25F), VPI_DONE);
+  EXPECT_FLOAT_EQ(network_->signal("RTU1", "AI.FLOW.X")->value, 30.25F);
+  EXPECT_TRUE(standin::host::logged(" DedADO: First time Write addr AI.FLOW.X"));
+
+  EXPECT_EQ(writeState(PUMP, 0), VPI_DONE);
+  EXPECT_FALSE(network_->signal("RTU1", "DI.PUMP.RUN")->on());
+
+  // The M bit of the pump: its plain gate holds a value once it has been read.
+  readAndSettle(PUMP);
+  EXPECT_EQ(read(PUMP_M), VPI_DONE);
+  EXPECT_EQ(cellState(PUMP_M), 0);
+  EXPECT_EQ(writeState(PUMP_M, 1), VPI_DONE);
+  EXPECT_TRUE(network_->signal("RTU1", "DI.PUMP.RUN")->m);
+  EXPECT_EQ(read(PUMP_M), VPI_DONE);
+  EXPECT_EQ(cellState(PUMP_M), 1) << "shown at once, before any new reply";
+}
+
+TEST_F(Road, ARefusedWriteAndAWriteToAnOfflineRtuAreNotTakenForDone) {
+  start();
+  EXPECT_EQ(writeFloat(LOCKED, 9.0F), VPI_REJECT);
+  EXPECT_TRUE(standin::host::logged("DedADO: Can not Write Value (MI) for gate G20(6)"));
+  EXPECT_FLOAT_EQ(network_->signal("RTU1", "AI.LOCK.X")->value, 1.0F);
+
+  readAndSettle(FLOW);
+  network_->setOnline("RTU1", false);
+  EXPECT_EQ(writeFloat(FLOW, 99.0F), VPI_COMM_FAIL);
+  EXPECT_TRUE(standin::host::logged("DedADO: Write to gate 17 got no reply in time"));
+  EXPECT_TRUE(standin::host::logged("DedADO: Got Comm Error for RTU 7"));
+  EXPECT_EQ(read(FLOW), VPI_COMM_FAIL) << "the link's failure shows in the next read";
+  ASSERT_FALSE(standin::host::commStatusReports().empty());
+  EXPECT_EQ(standin::host::commStatusReports().back().rtuAddress, 7);
+
+  network_->setOnline("RTU1", true);
+  readAndSettle(FLOW);
+  EXPECT_EQ(read(FLOW), VPI_DONE);
+  EXPECT_FLOAT_EQ(cellFloat(FLOW), 25.5F) << "the refused value never reached the RTU";
+}
+
+TEST_F(Road, ALostReplyShowsAsPendingInTheNextRead) {
+  start();
+  readAndSettle(FLOW);
+  network_->loseReplies("RTU1", 1);
+  EXPECT_EQ(read(FLOW), VPI_DONE) << "answered from the last reply";
+  ASSERT_TRUE(standin::clock::waitFor(
+      [] { return standin::host::logged("DedADO: Time Out for gate Id 17"); }));
+  EXPECT_EQ(read(FLOW), VPI_REJECT);
+}
+
+TEST_F(Road, TheMsdPollSavesTheDatabaseThatTheNextStartLoads) {
+  start();
+  EXPECT_EQ(writeState(POLL, 1), VPI_DONE);
+  EXPECT_TRUE(standin::host::logged("DedADO: MSD's request passed !!"));
+  EXPECT_EQ(std::filesystem::file_size("QelMSD.dat"), 32768u * 12u);
+  EXPECT_EQ(read(POLL), VPI_REJECT) << "reading a poll gate polls but yields no value";
+
+  stopInstance();
+  EXPECT_TRUE(standin::host::logged("DedADO: ShutDown Receive thread"));
+
+  // A new start in the same directory: the host defines its gates again.
+  standin::host::reset();
+  defineHostGates();
+  block_ = std::make_unique<test::InstanceBlock>();
+  const std::size_t sentBefore = standin::bsi::sent().size();
+  start();
+  EXPECT_EQ(read(FLOW), VPI_REJECT) << "every gate is pending after start-up";
+  EXPECT_EQ(lastRequestTo(FLOW).size(), 9u) << "the first read goes by the saved MSD";
+  EXPECT_GT(standin::bsi::sent().size(), sentBefore);
+  EXPECT_FALSE(standin::host::logged(" DedADO: First time read addr AI.FLOW.X"));
+  ASSERT_TRUE(valueArrives(FLOW, 0));
+  EXPECT_EQ(read(FLOW), VPI_DONE);
+  EXPECT_FLOAT_EQ(cellFloat(FLOW), 25.5F);
+}
+
+TEST_F(Road, ADatabaseChangeFailsReadsByMsdUntilThePollLearnsTheNewMsds) {
+  start();
+  readAndSettle(FLOW);
+  ASSERT_EQ(read(FLOW), VPI_DONE);
+  const auto oldMsd = network_->signal("RTU1", "AI.FLOW.X")->msd;
+
+  network_->changeDatabase("RTU1");
+  ASSERT_NE(network_->signal("RTU1", "AI.FLOW.X")->msd, oldMsd);
+  for (int i = 0; i < 3; ++i) {
+    read(FLOW);
+    ASSERT_TRUE(standin::clock::waitFor([i] {
+      return standin::host::countLogged("DedADO: Can not find tag for gate G17 (3)") +
+                 standin::host::countLogged("DedADO: Can not find tag for gate G17 (4)") +
+                 standin::host::countLogged("DedADO: Can not find tag for gate G17 (5)") >
+             static_cast<std::size_t>(i);
+    })) << "the stale MSD is refused";
+    EXPECT_EQ(read(FLOW), VPI_REJECT);
+  }
+
+  EXPECT_EQ(writeState(POLL, 1), VPI_DONE);
+  const std::size_t seen = valuesOf(FLOW).size();
+  readAndSettle(FLOW);
+  EXPECT_GT(valuesOf(FLOW).size(), seen);
+  EXPECT_EQ(read(FLOW), VPI_DONE);
+  const auto newMsd = network_->signal("RTU1", "AI.FLOW.X")->msd;
+  EXPECT_EQ(lastRequestTo(FLOW)[7], newMsd & 0xFF);
+  EXPECT_EQ(lastRequestTo(FLOW)[8], newMsd >> 8);
+}
+
+TEST_F(Road, TheTimeSyncGateAsksOpenBsiAndTheNetworkConfirmsLater) {
+  start();
+  EXPECT_EQ(writeState(SYNC, 1), VPI_DONE);
+  EXPECT_TRUE(standin::host::logged("DedADO: Send ForceTimeSync command now !"));
+  EXPECT_EQ(read(SYNC), VPI_REJECT);
+  ASSERT_TRUE(standin::clock::waitFor(
+      [] { return standin::host::logged("DedADO: Time sync force success!"); }));
+}
+
+}  // namespace
+}  // namespace dedado
