@@ -13,6 +13,11 @@ if(DEDADO_SANITIZE)
   endif()
 endif()
 
+# Fuzzing builds instrument every target for coverage; only the harnesses link libFuzzer's main.
+if(DEDADO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

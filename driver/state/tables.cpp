@@ -22,8 +22,10 @@ void copyNameField(char* field, const char* text, std::size_t size) {
   for (; i < size; ++i) field[i] = '\0';
 }
 
-// Lowest RTU slot holding the address, or nullptr.
+// Lowest RTU slot holding the address, or nullptr. RTU_FREE names no RTU: it marks the free
+// slots, and an address taken from a received message must never match one of them.
 const RtuSlot* findRtu(const VpiState& state, std::uint16_t rtuAddress) {
+  if (rtuAddress == RTU_FREE) return nullptr;
   for (const auto& slot : state.rtus) {
     if (acquireAddress(slot) == rtuAddress) return &slot;
   }
@@ -49,7 +51,7 @@ void resetTables(VpiState& state) {
 }
 
 void registerRtu(VpiState& state, std::uint16_t rtuAddress, const char* text) {
-  if (findRtu(state, rtuAddress) != nullptr) return;  // known, or RTU_FREE itself
+  if (rtuAddress == RTU_FREE || findRtu(state, rtuAddress) != nullptr) return;
   for (auto& slot : state.rtus) {
     if (acquireAddress(slot) != RTU_FREE) continue;
     copyNameField(slot.name, text != nullptr ? text : "", RTU_NAME_SIZE);

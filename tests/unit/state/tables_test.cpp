@@ -106,6 +106,16 @@ TEST_F(TablesTest, FindGateByRtuAndMsdTakesTheLowestId) {
   EXPECT_TRUE(standin::host::addressLookups().empty());
 }
 
+// RTU_FREE marks the free slots: an address of 0xFFFF from a received message names no RTU and
+// must neither take a free slot's RBE mark nor ask the host with an empty name.
+TEST_F(TablesTest, TheFreeMarkerNamesNoRtu) {
+  registerRtu(state(), 7, "RTU1:A.B.C");
+  EXPECT_EQ(markRbeInitSent(state(), RTU_FREE), 0);
+  for (const auto& slot : state().rtus) EXPECT_EQ(slot.rbeInitSent, 0);
+  EXPECT_EQ(findGate(state(), RTU_FREE, 0x77, "AI.X.Y"), -1);
+  EXPECT_TRUE(standin::host::addressLookups().empty());
+}
+
 TEST_F(TablesTest, FindGateForAnUnknownRtuAsksNobody) {
   EXPECT_EQ(findGate(state(), 42, 1, "AI.X.Y"), -1);
   EXPECT_TRUE(standin::host::addressLookups().empty());
