@@ -35,6 +35,12 @@ std::int32_t blockRead(VpiState& state, const GateIoData& io) {
     gate = nextGateOfRtu(state, gate, rtu);
     if (gate == NO_GATE) break;
   }
+  if (listed == 0) {
+    // A read of no MSD is answered without elements, which the receive path takes for a write's
+    // confirmation: it would mark the first gate good and release a waiting write.
+    err(host::LOG_TRACE, "DedADO: Block of gate %d lists no gate, nothing read", first);
+    return VPI_REJECT;
+  }
   err(host::LOG_TRACE, "DedADO :Start to read %d MSD's", static_cast<int>(listed));
 
   std::array<std::uint8_t, BLOCK_READ_BUFFER> buffer{};

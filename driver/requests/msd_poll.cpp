@@ -62,6 +62,11 @@ struct Packet {
   std::uint32_t resumeAt = GATE_TABLE_SIZE;
 };
 
+// The packet closes after the name that takes it past 200 bytes, so the longest name the poll
+// reads (39 characters and its NUL) always fits behind them.
+static_assert(READ_BY_NAME_HEAD_SIZE + POLL_NAMES_CLOSE_AFTER + host::GATE_DEF_ADDRESS_MAX + 1 <=
+              POLL_PACKET_BUFFER);
+
 Packet fillPacket(VpiState& state, std::uint16_t rtu, std::uint32_t gate, wire::Writer& request) {
   Packet packet;
   std::size_t nameBytes = 0;
@@ -102,7 +107,7 @@ std::int32_t pollMsds(VpiState& state, const GateIoData& io) {
   }
   err(host::LOG_NOTICE, "DedADO: Start polling MSD's for RTU %d!", rtu);
 
-  // Gate 0 is never bound to an RTU of address 0: such gates are the unassigned ones.
+  // Gates of address 0 are the unassigned ones: a poll of RTU 0 names none of them.
   for (std::uint32_t gate = 0; rtu != 0 && gate < GATE_TABLE_SIZE;) {
     std::array<std::uint8_t, POLL_PACKET_BUFFER> buffer{};
     wire::Writer request(buffer);

@@ -11,8 +11,7 @@ namespace dedado {
 namespace {
 
 // The write code for the kind and the value cell; 0 for a kind that writes nothing.
-std::uint8_t writeCodeOf(const GateIoData& io) {
-  const bool on = cellState(io.value) != 0;
+std::uint8_t writeCodeOf(const GateIoData& io, bool on) {
   switch (io.kind) {
     case KIND_SIGNAL:
       if (io.gateType == GATE_LOGICAL) return on ? WR_LOGICAL_ON : WR_LOGICAL_OFF;
@@ -49,7 +48,9 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
   if (slot == nullptr) return refuseKey(io.key);
   if (io.value == nullptr) return VPI_REJECT;
 
-  const std::uint8_t code = writeCodeOf(io);
+  // The state written, taken once: the host may change its cell while the write waits.
+  const bool on = cellState(io.value) != 0;
+  const std::uint8_t code = writeCodeOf(io, on);
   const std::span<const std::uint8_t, ANALOG_VALUE_SIZE> value(io.value, ANALOG_VALUE_SIZE);
   std::array<std::uint8_t, SINGLE_BY_NAME_BUFFER> buffer{};
   wire::Writer request(buffer);
@@ -80,7 +81,7 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
   }
   const std::uint8_t status = load(slot->status);
   if (status != GATE_OK) return status == GATE_COMM_ERROR ? VPI_COMM_FAIL : VPI_REJECT;
-  if (isBitKind(io.kind)) updateBit(*slot, io.kind, cellState(io.value) != 0);
+  if (isBitKind(io.kind)) updateBit(*slot, io.kind, on);
   return VPI_DONE;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -29,6 +30,8 @@ struct HostState {
   std::vector<std::uint8_t> clientsRemoved;
   bool stop = false;
   std::optional<std::uint64_t> stopAtWait;
+  std::deque<std::int32_t> waitResults;
+  std::vector<WaitCall> waitArguments;
   std::uint64_t waits = 0;
   std::vector<LogLine> log;
   bool echo = false;
@@ -71,6 +74,8 @@ void reset() {
   s.clientsRemoved.clear();
   s.stop = false;
   s.stopAtWait.reset();
+  s.waitResults.clear();
+  s.waitArguments.clear();
   s.waits = 0;
   s.log.clear();
   s.echo = false;
@@ -141,6 +146,18 @@ std::uint64_t waitCalls() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
   return s.waits;
+}
+
+void queueWaitResults(std::vector<std::int32_t> results) {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  s.waitResults.insert(s.waitResults.end(), results.begin(), results.end());
+}
+
+std::vector<WaitCall> waitArguments() {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  return s.waitArguments;
 }
 
 bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds) {
@@ -257,12 +274,17 @@ extern "C" std::int32_t Qel5MkClient(const char* name, std::int32_t one, std::in
   return 0;
 }
 
-extern "C" std::int32_t Qel5WaitMsg(std::uint8_t /*clientId*/, void* message,
-                                    std::int32_t /*one*/) {
+extern "C" std::int32_t Qel5WaitMsg(std::uint8_t clientId, void* message, std::int32_t one) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
   std::memset(message, 0, dedado::host::MESSAGE_SIZE);
   ++s.waits;
+  s.waitArguments.push_back({clientId, one});
+  if (!s.waitResults.empty()) {
+    const std::int32_t result = s.waitResults.front();
+    s.waitResults.pop_front();
+    return result;
+  }
   if (s.stopAtWait && s.waits > *s.stopAtWait) s.stop = true;
   return s.stop ? 0 : 1;
 }

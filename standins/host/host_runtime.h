@@ -74,6 +74,14 @@ std::vector<std::uint8_t> clientsRemoved();
 void requestStop();
 void stopAfterWaits(std::uint64_t waits);
 std::uint64_t waitCalls();
+// Results Qel5WaitMsg hands out first, one per call, before the stop rule above applies; a host
+// may set upper bits that the driver must ignore.
+void queueWaitResults(std::vector<std::int32_t> results);
+struct WaitCall {
+  std::uint8_t clientId;
+  std::int32_t one;
+};
+std::vector<WaitCall> waitArguments();
 // Blocks until Qel5RmClient has been called `count` times in all, or the real-time limit passes.
 // On the test clock the waiting thread counts as blocked, as in `standin::clock::waitFor`.
 bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds = 10000);

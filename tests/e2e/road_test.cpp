@@ -33,19 +33,21 @@ constexpr std::int32_t LOCKED = 20;  // a read-only signal: writes are refused
 constexpr std::int32_t POLL = 21;    // !!RTU1
 constexpr std::int32_t SYNC = 22;    // !T
 constexpr std::int32_t LEVEL = 30;   // R2:AI.LEVEL.X, an RTU with a short name
+constexpr std::int32_t BLOCK = 31;   // !B00017 3: gates 17, 18 and 20 of RTU1
 
 struct HostGate {
   std::int32_t id;
   const char* address;
   std::int32_t type;
 };
-constexpr std::array<HostGate, 7> GATES = {{{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},
+constexpr std::array<HostGate, 8> GATES = {{{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},
                                             {PUMP, "RTU1:DI.PUMP.RUN", GATE_LOGICAL},
                                             {PUMP_M, "!MRTU1:DI.PUMP.RUN", GATE_LOGICAL},
                                             {LOCKED, "RTU1:AI.LOCK.X", GATE_ANALOG},
                                             {POLL, "!!RTU1", GATE_LOGICAL},
                                             {SYNC, "!T", GATE_LOGICAL},
-                                            {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG}}};
+                                            {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG},
+                                            {BLOCK, "!B00017 3", GATE_LOGICAL}}};
 
 Signal signal(const char* name, std::uint16_t msd, bool analog, float value) {
   Signal s;
@@ -255,6 +257,24 @@ TEST_F(Road, ARefusedWriteAndAWriteToAnOfflineRtuAreNotTakenForDone) {
   readAndSettle(FLOW);
   EXPECT_EQ(read(FLOW), VPI_DONE);
   EXPECT_FLOAT_EQ(cellFloat(FLOW), 25.5F) << "the refused value never reached the RTU";
+}
+
+TEST_F(Road, ABlockReadBringsTheValuesOfARunOfGatesOnceTheirMsdsAreKnown) {
+  start();
+  EXPECT_EQ(read(BLOCK), VPI_REJECT) << "no MSD known yet";
+  EXPECT_TRUE(standin::host::logged("DedADO: Block read fail(17), poll MSD's !"));
+
+  EXPECT_EQ(writeState(POLL, 1), VPI_DONE);
+  standin::host::clearPutValues();
+  EXPECT_EQ(read(BLOCK), VPI_DONE);
+  EXPECT_EQ(lastRequestTo(FLOW),
+            (std::vector<std::uint8_t>{0x00, 0x01, 0xC0, 0x24, 0x77, 0xFF, 0x03, 0x06, 0x01, 0x01,
+                                       0x02, 0x00, 0x03}));
+  ASSERT_TRUE(valueArrives(LOCKED, 0));
+  EXPECT_EQ(valuesOf(FLOW), std::vector<double>{25.5});
+  EXPECT_EQ(valuesOf(PUMP), std::vector<double>{1.0});
+  EXPECT_EQ(valuesOf(LOCKED), std::vector<double>{1.0});
+  EXPECT_EQ(valuesOf(BLOCK), std::vector<double>{}) << "the block gate itself gets no value";
 }
 
 TEST_F(Road, ALostReplyShowsAsPendingInTheNextRead) {

@@ -80,6 +80,31 @@ TEST_F(Startup, InactiveInstanceOnlyRecordsActive) {
   EXPECT_FALSE(running());
 }
 
+// Without either file, start-up goes on with its own defaults, whatever the block held before.
+TEST_F(Startup, WithoutFilesTheDefaultsHold) {
+  state().alarmsOn = 1;
+  state().rbeOn = 1;
+  state().rbeRate = 7;
+  state().rbeCount = 5;
+  state().writePending.store(1);
+  state().gates[9] = {0x1234, 7, 0x55, 3, GATE_OK, 0x13};
+  standin::host::stopAfterWaits(1);
+
+  ASSERT_EQ(start(1, 100, 1), VPI_DONE);
+  waitForShutdown();
+  EXPECT_EQ(state().alarmsOn, 0);
+  EXPECT_EQ(state().rbeOn, 0);
+  EXPECT_EQ(state().rbeRate, 3000);
+  EXPECT_EQ(state().rbeCount, 0);
+  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_EQ(state().gates[9].rtuAddress, 0) << "the tables are reset";
+  EXPECT_EQ(state().gates[9].msd, 0);
+  EXPECT_EQ(state().gates[9].status, GATE_PENDING);
+  EXPECT_TRUE(standin::host::logged("DedADO: Can not find QelMSD.dat file !"));
+  EXPECT_TRUE(standin::host::logged("DedADO: File DedADO.int not found !"));
+  EXPECT_TRUE(standin::bsi::routeArguments().empty()) << "no alarm or RBE routing asked for";
+}
+
 TEST_F(Startup, FailedRegistrationKeepsOnlyTheSettings) {
   struct Case {
     std::int32_t pollPeriod;

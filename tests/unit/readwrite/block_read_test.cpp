@@ -31,13 +31,25 @@ TEST_F(BlockReadTest, CountsStopAtTheRtusLastGateAndAtTheAskedCount) {
     std::int32_t count;
     std::uint8_t listed;
   };
-  for (const Case c : {Case{2, 2}, Case{35, 3}, Case{0, 0}, Case{-4, 0}}) {
+  for (const Case c : {Case{2, 2}, Case{35, 3}}) {
     SCOPED_TRACE(c.count);
     resetStandins();
     EXPECT_EQ(write(io(KIND_BLOCK, key(100, c.count))), VPI_DONE) << "the write command reads too";
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].data.size(), 7u + 2u * c.listed);
     EXPECT_EQ(sent()[0].data[6], c.listed);
+  }
+}
+
+// A block that lists no gate is not sent: its answer would carry no element, which the receive
+// path takes for a write's confirmation.
+TEST_F(BlockReadTest, ABlockOfNoGateSendsNothing) {
+  for (const std::int32_t count : {0, -4}) {
+    resetStandins();
+    EXPECT_EQ(read(io(KIND_BLOCK, key(100, count))), VPI_REJECT);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(logTexts(),
+              std::vector<std::string>{"DedADO: Block of gate 100 lists no gate, nothing read"});
   }
 }
 

@@ -1,6 +1,9 @@
+#include <cstring>
 #include <filesystem>
 
 #include "gate_io_fixture.h"
+#include "receive/reply_decoder.h"
+#include "requests/bsi_header.h"
 #include "support/fresh_directory.h"
 
 namespace dedado::test {
@@ -55,6 +58,17 @@ TEST_F(MsdPollTest, OnePacketNamesTheRtusGatesInIdOrderAndTheTableIsSaved) {
   EXPECT_EQ(std::filesystem::file_size("QelMSD.dat"), 32768u * 12u);
 }
 
+// While the packets go out, every reply is read with MSD and version, late ones included.
+TEST_F(MsdPollTest, PollingIsFlaggedWhileThePacketsGoOut) {
+  bind(3, 7, "RTU1:AI.A.X");
+  std::vector<std::uint8_t> flagAtPause;
+  standin::clock::setPauseHook(
+      [&](std::uint32_t, std::size_t) { flagAtPause.push_back(state().msdPolling); });
+  EXPECT_EQ(write(pollGate()), VPI_DONE);
+  EXPECT_EQ(flagAtPause, std::vector<std::uint8_t>{1}) << "during the 256 ms after the packet";
+  EXPECT_EQ(state().msdPolling, 0);
+}
+
 TEST_F(MsdPollTest, ReadingAPollGateRunsThePollButYieldsNoValue) {
   bind(3, 7, "RTU1:AI.A.X");
   EXPECT_EQ(read(pollGate()), VPI_REJECT);
@@ -90,6 +104,9 @@ TEST_F(MsdPollTest, AFailedPacketEndsThePollWithoutSaving) {
   EXPECT_TRUE(standin::host::logged("DedADO: BSISendData failed (-105)"));
   EXPECT_FALSE(standin::host::logged("DedADO: Reduce gates sample rate"));
   EXPECT_FALSE(std::filesystem::exists("QelMSD.dat"));
+
+  bsi()->queueSendResults(std::vector<std::int32_t>(30, -105));
+  EXPECT_EQ(read(pollGate()), VPI_REJECT) << "a read of a poll gate yields no value either way";
 }
 
 TEST_F(MsdPollTest, WaitsForEmptyBuffersBeforeAndAfter) {
@@ -118,6 +135,23 @@ TEST_F(MsdPollTest, AGateWithoutSignalNameIsUnboundAndLeftOut) {
   EXPECT_EQ(gate(4).rtuAddress, 0);
   EXPECT_EQ(gate(6).rtuAddress, 7);
   EXPECT_TRUE(standin::host::logged("DedADO: Gate 2 of RTU 7 has no signal name to poll, unbound"));
+
+  // The RTU's answer lists the two named gates; the decoder walks the RTU's gates from the
+  // packet's first one, and with the stale gates released each MSD lands on its own gate.
+  const auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 3, 7);
+  std::memcpy(state().rxHeader, header.data(), header.size());
+  const std::vector<std::uint8_t> reply = {0x00, 0x02,                                    //
+                                           0x02, 0,    0, 0x80, 0x3F, 0x31, 0x00, 9, 0,   // gate 3
+                                           0x02, 0,    0, 0x00, 0x40, 0x36, 0x00, 9, 0};  // gate 6
+  state().msdPolling = 1;
+  decodeReply(state(), reply);
+  EXPECT_EQ(gate(3).msd, 0x31);
+  EXPECT_EQ(gate(6).msd, 0x36);
+  EXPECT_EQ(gate(2).msd, 0) << "the released gates take nothing from the reply";
+  EXPECT_EQ(gate(4).msd, 0);
+  std::vector<std::int32_t> handedOver;
+  for (const auto& put : standin::host::putValues()) handedOver.push_back(put.gateId);
+  EXPECT_EQ(handedOver, (std::vector<std::int32_t>{3, 6}));
 }
 
 }  // namespace

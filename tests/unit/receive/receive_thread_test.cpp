@@ -114,6 +114,22 @@ TEST_F(ReceiveLoop, ShutsDownWhenTheHostsWaitReportsZero) {
   EXPECT_EQ(state().receiveRunning.load(), 0);
 }
 
+// The host's wait counts by its low 16 bits: upper bits set by the host neither keep the loop
+// going nor end it.
+TEST_F(ReceiveLoop, TheHostsWaitCountsByItsLow16Bits) {
+  state().clientId = 12;
+  standin::host::queueWaitResults({0x10001, 0x7FFF0000});
+  state().receiveRunning.store(1);
+  receiveThread(state());
+  EXPECT_EQ(standin::host::waitCalls(), 2u);
+  EXPECT_EQ(standin::bsi::counts().receive, 1u);
+  for (const auto& call : standin::host::waitArguments()) {
+    EXPECT_EQ(call.clientId, 12);
+    EXPECT_EQ(call.one, 1);
+  }
+  EXPECT_EQ(standin::host::clientsRemoved(), std::vector<std::uint8_t>{12});
+}
+
 TEST_F(ReceiveLoop, EveryReceiveResult) {
   bindGates(31, {17});
   gate(17).status = GATE_OK;

@@ -106,6 +106,7 @@ TEST_P(ReplyLearning, ReadsMsdAndVersionExactlyWhenTheGateLearns) {
   const std::vector<std::string> polled{"DedADO: Got MSD# 1234 for Tag G5",
                                         "DedADO: Got MSD# 1235 for Tag G6"};
   EXPECT_EQ(logTexts(), c.polling == 1 ? polled : std::vector<std::string>{});
+  for (const auto& line : standin::host::log()) EXPECT_EQ(line.level, 8) << line.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyLearning,
@@ -124,6 +125,17 @@ TEST_F(ReplyDecoder, StoresFlagsWithBit0AndLogicalsInTheUpperHalf) {
   EXPECT_EQ(gate(6).value, 0x00012211u);  // bytes 11 22 01 00
   EXPECT_EQ(gate(5).status, GATE_OK);
   EXPECT_EQ(gate(6).status, GATE_OK);
+}
+
+// Only an empty reply or the MI refusal ends a write: a reply with values leaves a waiting write
+// waiting, or the write would read the status of a reply to some other request.
+TEST_F(ReplyDecoder, AReplyWithValuesLeavesAWaitingWriteAlone) {
+  bindGates(7, {5}, 0x40);
+  state().writePending.store(1);
+  decode(5, Bytes{0x00, 0x01, 0x02} + floatBytes(10.0f));
+  EXPECT_EQ(state().writePending.load(), 1);
+  decode(5, Bytes{0x80, 0x01, 0x03});
+  EXPECT_EQ(state().writePending.load(), 1) << "an element error other than the MI refusal";
 }
 
 TEST_F(ReplyDecoder, HandsTheCookedValueToTheHostWithoutTimeStamp) {
@@ -147,12 +159,15 @@ TEST_F(ReplyDecoder, RejectedDataTypeDropsTheRestOfTheReply) {
     test::resetStandins();
     resetTables(state());
     bindGates(7, {5, 6, 7}, 0x40);
+    // Statuses no decode would give them, so that a change shows.
+    gate(6).status = GATE_COMM_ERROR;
+    gate(7).status = GATE_COMM_ERROR;
     decode(5, Bytes{0x00, 0x03, 0x02} + floatBytes(1.5f) + Bytes{type, 0x01, 0x00, 0x01});
     EXPECT_EQ(putGateIds(), std::vector<std::int32_t>{5});
     EXPECT_EQ(gate(5).status, GATE_OK);
-    EXPECT_EQ(gate(6).status, GATE_PENDING);
+    EXPECT_EQ(gate(6).status, GATE_COMM_ERROR);
     EXPECT_EQ(gate(6).flags, 0);
-    EXPECT_EQ(gate(7).status, GATE_PENDING);
+    EXPECT_EQ(gate(7).status, GATE_COMM_ERROR);
     EXPECT_EQ(logTexts(), std::vector<std::string>{line});
   }
 }
