@@ -6,7 +6,7 @@
 namespace dedado {
 
 std::int32_t writeGate(const VpiRequest& request) {
-  auto* io = static_cast<const GateIoData*>(request.data);
+  const auto* io = static_cast<const GateIoData*>(request.data);
   if (io == nullptr || request.state == nullptr) return VPI_REJECT;
   VpiState& state = stateOf(request);
 

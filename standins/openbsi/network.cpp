@@ -35,7 +35,7 @@ std::uint64_t rbePeriod(std::uint16_t rate) {
 
 }  // namespace
 
-std::uint64_t Network::now() const {
+std::uint64_t Network::now() {
   return clock::now();
 }
 
@@ -72,15 +72,14 @@ Network::Station* Network::byAddress(std::uint16_t address) {
   return it == stations_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::size_t> Network::signalIndex(const Station& station,
-                                                const std::string& name) const {
+std::optional<std::size_t> Network::signalIndex(const Station& station, const std::string& name) {
   for (std::size_t i = 0; i < station.config.signals.size(); ++i) {
     if (sameText(station.config.signals[i].name, name)) return i;
   }
   return std::nullopt;
 }
 
-int Network::zoneOf(const Signal& signal) const {
+int Network::zoneOf(const Signal& signal) {
   if (!signal.analog) return signal.on() ? 1 : 0;
   if (signal.highLimit && signal.value > *signal.highLimit) return 1;
   if (signal.lowLimit && signal.value < *signal.lowLimit) return -1;

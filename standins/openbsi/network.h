@@ -134,16 +134,16 @@ class Network final : public bsi::Backend {
     std::function<void(std::uint64_t)> run;
   };
 
-  std::uint64_t now() const;
+  static std::uint64_t now();
   void catchUp();
   void at(std::uint64_t time, std::function<void(std::uint64_t)> run);
   void deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer);
   Station* byName(const std::string& name);
   Station* byAddress(std::uint16_t address);
-  std::optional<std::size_t> signalIndex(const Station& station, const std::string& name) const;
+  static std::optional<std::size_t> signalIndex(const Station& station, const std::string& name);
   void changed(Station& station, std::size_t index, std::uint64_t time, bool alarms);
   void raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time);
-  int zoneOf(const Signal& signal) const;
+  static int zoneOf(const Signal& signal);
   void startRbe(Station& station, std::uint16_t rate, std::uint64_t time);
   void scan(std::uint16_t address, std::uint64_t generation, std::uint64_t time);
   void serveRbe(Station& station, std::span<const std::uint8_t> data, std::uint64_t time);

@@ -13,7 +13,6 @@ namespace standin::sim {
 namespace {
 
 using dedado::wire::Reader;
-using dedado::wire::Writer;
 
 // One element of a reply: an error code, or the bytes that follow a zero error byte.
 struct Element {

@@ -114,7 +114,7 @@ std::optional<Problem> checkPlant(const Plant& plant) {
     const auto& event = plant.scenario[e];
     if (event.action == sim::ScenarioEvent::Action::Shutdown) continue;
     if (event.action == sim::ScenarioEvent::Action::Write) {
-      if (gateIds.count(event.gate) == 0) {
+      if (!gateIds.contains(event.gate)) {
         return problem("event writes unknown gate " + std::to_string(event.gate), Part::Event, e);
       }
       continue;

@@ -48,9 +48,9 @@ class PlantReader {
     for (auto&& [key, node] : root) {
       const std::string name(key.str());
       if (name == "network") {
-        if (auto* table = asTable(node, name)) readNetwork(*table, plant);
+        if (const auto* table = asTable(node, name)) readNetwork(*table, plant);
       } else if (name == "driver") {
-        if (auto* table = asTable(node, name)) readDriver(*table, plant.driver);
+        if (const auto* table = asTable(node, name)) readDriver(*table, plant.driver);
       } else if (name == "rtu") {
         eachTable(node, name, [&](const toml::table& t) {
           rtuLines_.push_back(t.source());
@@ -79,7 +79,7 @@ class PlantReader {
 
  private:
   const toml::table* asTable(const toml::node& node, const std::string& name) {
-    if (auto* table = node.as_table()) return table;
+    if (const auto* table = node.as_table()) return table;
     fail(node.source(), "'" + name + "' must be a table");
     return nullptr;
   }
@@ -95,7 +95,9 @@ class PlantReader {
       if (const auto* table = element.as_table()) {
         handle(*table);
       } else {
-        fail(element.source(), "'" + name + "' must be written as [[" + name + "]] tables");
+        std::string text = "'";
+        text.append(name).append("' must be written as [[").append(name).append("]] tables");
+        fail(element.source(), text);
       }
     }
   }
@@ -157,7 +159,7 @@ class PlantReader {
     } else if (const auto name = node.value_exact<std::string>()) {
       if (*name == "analog" || *name == "logical") return *name == "analog";
     }
-    fail(node.source(), "bad " + std::string(key) + ": must be \"analog\" or \"logical\"");
+    fail(node.source(), "bad " + std::string(key) + R"(: must be "analog" or "logical")");
     return true;
   }
 

@@ -137,10 +137,8 @@ std::string describe(const ClockState& s, const Entry& e) {
 // started, and from then on time waits for it.
 bool expectationBlocksTime(ClockState& s) {
   if (s.expected == 0) return false;
-  for (const long task : liveTasks()) {
-    if (s.tasksAtExpectation.count(task) == 0) return true;
-  }
-  return false;
+  return std::ranges::any_of(liveTasks(),
+                             [&](long task) { return !s.tasksAtExpectation.contains(task); });
 }
 
 // Hands the baton to the next thread that can go on, advancing virtual time when none can at the
@@ -268,7 +266,7 @@ Entry& enrol(ClockState& s, std::unique_lock<std::mutex>& lock) {
   s.entries.push_back(entry);
   membership.generation = s.generation;
   membership.entry = entry;
-  if (s.expected > 0 && s.tasksAtExpectation.count(ownTask()) == 0) --s.expected;
+  if (s.expected > 0 && !s.tasksAtExpectation.contains(ownTask())) --s.expected;
   ++s.epoch;
   s.lastProgress = RealClock::now();
   waitForBaton(s, lock, *entry, false, s.generation);

@@ -38,7 +38,7 @@ void decodeFullReply(benchmark::State& run, std::uint16_t rtus) {
   for (int i = 0; i < ELEMENTS; ++i) body.u8(0).u8(0x02).u32(0x41CC0000);
 
   std::int64_t decoded = 0;
-  for (auto _ : run) {
+  for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     decodeReply(*state);
     if (++decoded % 1024 == 0) standin::host::clearPutValues();
   }

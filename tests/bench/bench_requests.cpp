@@ -47,7 +47,7 @@ void singleReadByMsd(benchmark::State& run) {
   io.value = cell.data();
   VpiRequest request{instance.state, VPI_READ, 1, 0, &io};
   std::int64_t i = 0;
-  for (auto _ : run) {
+  for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(dispatchCommand(&request));
     dropRecords(++i);
   }
@@ -71,7 +71,7 @@ void analogWriteByMsd(benchmark::State& run) {
   io.value = cell.data();
   VpiRequest request{instance.state, VPI_WRITE, 1, 0, &io};
   std::int64_t i = 0;
-  for (auto _ : run) {
+  for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(dispatchCommand(&request));
     dropRecords(++i);
   }

@@ -92,7 +92,7 @@ void writeLatency(benchmark::State& run) {
   io.gateType = GATE_ANALOG;
   io.value = cell;
   VpiRequest write{state, VPI_WRITE, 1, 0, &io};
-  for (auto _ : run) {
+  for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     if (dispatchCommand(&write) != VPI_DONE) run.SkipWithError("a write was not confirmed");
     standin::bsi::clearSent();
   }

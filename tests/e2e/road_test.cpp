@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ranges>
 #include <string>
 
 #include "module_loader.h"
@@ -159,7 +160,7 @@ class Road : public test::StandinTest {
   }
 
   // Waits until the host has been handed a value of `gate` beyond the `seen` it had before.
-  bool valueArrives(std::int32_t gate, std::size_t seen) {
+  static bool valueArrives(std::int32_t gate, std::size_t seen) {
     return standin::clock::waitFor([&] { return valuesOf(gate).size() > seen; });
   }
   static std::vector<double> valuesOf(std::int32_t gate) {
@@ -176,10 +177,10 @@ class Road : public test::StandinTest {
     ASSERT_TRUE(valueArrives(gate, seen)) << "gate " << gate;
   }
 
-  std::vector<std::uint8_t> lastRequestTo(std::uint16_t msgId) {
+  static std::vector<std::uint8_t> lastRequestTo(std::uint16_t msgId) {
     const auto sent = standin::bsi::sent();
-    for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
-      if (it->msgId() == msgId) return it->data;
+    for (const auto& it : std::ranges::reverse_view(sent)) {
+      if (it.msgId() == msgId) return it.data;
     }
     return {};
   }

@@ -43,13 +43,13 @@ TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWa
 
   // The saved table, byte by byte: 12-byte records of rtuAddress, status, msd, dbVersion, value,
   // flags. Gate 5 knows its MSD; gate 6 of the same RTU has still to learn its own.
-  std::vector<char> database(32768 * 12, 0);
+  std::vector<char> database(std::size_t{32768} * 12, 0);
   const std::vector<std::uint8_t> gate5{0x07, 0x00, 0x00, 0x40, 0x00, 0x24,
                                         0x77, 0x00, 0x00, 0x00, 0x00, 0x01};
   const std::vector<std::uint8_t> gate6{0x07, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0x00, 0xAA, 0xBB, 0x00, 0x00, 0x00};
-  std::copy(gate5.begin(), gate5.end(), database.begin() + 5 * 12);
-  std::copy(gate6.begin(), gate6.end(), database.begin() + 6 * 12);
+  std::copy(gate5.begin(), gate5.end(), database.begin() + std::ptrdiff_t{5} * 12);
+  std::copy(gate6.begin(), gate6.end(), database.begin() + std::ptrdiff_t{6} * 12);
   std::ofstream("QelMSD.dat", std::ios::binary).write(database.data(), std::ssize(database));
   std::ofstream("dedADO.int") << "RBE = ON, 30\n";
 

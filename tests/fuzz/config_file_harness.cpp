@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dedado;
-  static test::InstanceBlock* block = new test::InstanceBlock();
+  static auto* block = new test::InstanceBlock();
   test::writeInputFile(CONFIG_FILE, data, size);
   VpiState& state = block->state();
   state.alarmsOn = 0;

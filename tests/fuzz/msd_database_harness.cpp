@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dedado;
-  static test::InstanceBlock* block = new test::InstanceBlock();
+  static auto* block = new test::InstanceBlock();
   test::writeInputFile(MSD_DATABASE_FILE, data, size);
   resetTables(block->state());
   if (loadMsdDatabase(block->state()) != 1) __builtin_trap();  // the file is there

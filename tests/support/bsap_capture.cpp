@@ -27,7 +27,7 @@ std::span<const std::uint8_t> bsapPayload(std::span<const std::uint8_t> frame) {
   const std::uint8_t protocol = in.u8();
   if (!in.ok() || protocol != 17) return {};
   in = wire::Reader(frame);
-  in.skip(ipStart + (versionAndLength & 0x0Fu) * 4u);
+  in.skip(ipStart + std::size_t{versionAndLength & 0x0Fu} * 4u);
   const auto sourcePort = static_cast<std::uint16_t>(in.u8() << 8 | in.u8());
   const auto destinationPort = static_cast<std::uint16_t>(in.u8() << 8 | in.u8());
   in.skip(4);

@@ -23,7 +23,8 @@ class ReceiveLoop : public test::ReceiveTest {
     receiveThread(state());
   }
 
-  void queueResult(std::int32_t result, std::uint16_t msgId = 0, std::uint16_t rtuAddress = 0) {
+  static void queueResult(std::int32_t result, std::uint16_t msgId = 0,
+                          std::uint16_t rtuAddress = 0) {
     bsi()->queueReceive({result, standin::bsi::receivedHeader(0, msgId, rtuAddress), {}});
   }
 

@@ -10,7 +10,7 @@ namespace dedado {
 namespace {
 
 using test::floatBytes;
-using test::operator+;
+using test::operator+;  // NOLINT(misc-unused-using-decls): used by every body below
 using Bytes = std::vector<std::uint8_t>;
 
 class ReplyDecoder : public test::ReceiveTest {

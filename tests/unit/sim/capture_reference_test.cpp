@@ -77,7 +77,7 @@ TEST(CaptureReference, TheSimulatedRtuAnswersCapturedReadsByNameAsTheRealOneDid)
   std::map<std::string, std::size_t> index;
   for (const auto& read : reads) {
     for (std::size_t i = 0; i < read.names.size(); ++i) {
-      if (index.count(read.names[i]) != 0) continue;
+      if (index.contains(read.names[i])) continue;
       standin::sim::Signal signal;
       signal.name = read.names[i];
       signal.msd = read.elements[i].msd;

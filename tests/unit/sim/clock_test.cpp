@@ -95,6 +95,7 @@ TEST_F(TestClock, TheTraceStaysTheSameWithTheOtherCoreBusy) {
     while (!stop.load(std::memory_order_relaxed)) sink = sink + 1;
   });
   std::vector<std::pair<std::vector<Step>, std::vector<int>>> loaded;
+  loaded.reserve(5);
   for (int run = 0; run < 5; ++run) loaded.push_back(twoThreadScenario());
   stop = true;
   busy.join();

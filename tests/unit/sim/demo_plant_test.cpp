@@ -96,7 +96,7 @@ class DemoPlant : public StandinTest {
     });
   }
 
-  void sleepUntil(std::uint64_t virtualMs) {
+  static void sleepUntil(std::uint64_t virtualMs) {
     const auto now = clock::now();
     if (virtualMs > now) Sleep(static_cast<std::uint32_t>(virtualMs - now));
   }
