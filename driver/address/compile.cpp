@@ -1,8 +1,8 @@
 #include "address/compile.h"
 
 #include "address/address_text.h"
+#include "address/bulk_addresses.h"
 #include "address/signal_address.h"
-#include "address/special_addresses.h"
 #include "state/vpi_state.h"
 
 namespace dedado {

@@ -1,4 +1,4 @@
-#include "address/special_addresses.h"
+#include "address/bulk_addresses.h"
 
 #include <cstring>
 
