@@ -1,5 +1,7 @@
 #include "receive/receive_thread.h"
 
+#include <cstring>
+
 #include "outside/host_runtime.h"
 #include "outside/openbsi.h"
 #include "outside/platform.h"
@@ -56,12 +58,21 @@ void handleReceiveResult(VpiState& state, std::int32_t result) {
   }
 }
 
+// OpenBSI reports no length with a message, so the decoders see all 256 bytes of rxData. What a
+// short message leaves of the previous one must not pass for data: every byte is set to 0xFF
+// first, which a reply decoder reads as a rejected data type (type 3) or as an element error,
+// never as a value.
+void clearReceiveBuffer(VpiState& state) {
+  std::memset(state.rxData, RX_FILL, sizeof state.rxData);
+}
+
 void receiveThread(VpiState& state) {
   startReceiving(state);
 
   alignas(8) std::uint8_t hostMessage[host::MESSAGE_SIZE];
   while (host::low16(Qel5WaitMsg(state.clientId, hostMessage, 1)) != 0) {
     prepareReceiveHeader(state.rxHeader);
+    clearReceiveBuffer(state);
     const std::int32_t result =
         BSIReceiveData(state.rxData, static_cast<std::int32_t>(RX_DATA_SIZE), state.rxHeader);
     if (result != 0) dropWindowMessage();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -340,6 +341,51 @@ TEST_F(Road, ADatabaseChangeFailsReadsByMsdUntilThePollLearnsTheNewMsds) {
   const auto newMsd = network_->signal("RTU1", "AI.FLOW.X")->msd;
   EXPECT_EQ(lastRequestTo(FLOW)[7], newMsd & 0xFF);
   EXPECT_EQ(lastRequestTo(FLOW)[8], newMsd >> 8);
+}
+
+// Every kind of message no well-behaved RTU sends, aimed at a gate with a good value: each is
+// logged and dropped, the receive thread goes on, and the gate reads correctly again.
+TEST_F(Road, EveryMalformedMessageIsDroppedAndTheDriverGoesOn) {
+  using standin::sim::Malformed;
+  start();
+  readAndSettle(FLOW);
+  const Malformed kinds[] = {
+      Malformed::ReplyTruncatedValue,
+      Malformed::ReplyCountBeyondData,
+      Malformed::ReplyIllegalType,
+      Malformed::ReplyStringType,
+      Malformed::AlarmCountBeyondData,
+      Malformed::AlarmUnterminatedName,
+      Malformed::AlarmTruncatedRecord,
+      Malformed::RbeUnknownFunction,
+      Malformed::RbeCountBeyondData,
+      Malformed::RbeUnterminatedName,
+      Malformed::RbeTruncatedElement,
+      Malformed::UnknownMessageType,
+      Malformed::EmptyBody,
+  };
+  const auto receivesBefore = standin::bsi::counts().receive;
+  standin::host::clearPutValues();
+  for (const auto kind : kinds) ASSERT_TRUE(network_->deliverMalformed(kind, "RTU1", FLOW));
+  idle(500);
+  EXPECT_GE(standin::bsi::counts().receive, receivesBefore + std::size(kinds));
+  EXPECT_TRUE(running());
+  EXPECT_TRUE(standin::host::logged("VirURO: Got Illegal Data type"));
+  EXPECT_TRUE(standin::host::logged("VirURO: Got String Type - Not Supported"));
+  auto loggedStarting = [](const std::string& prefix) {
+    const auto lines = standin::host::log();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.text.starts_with(prefix); });
+  };
+  EXPECT_TRUE(loggedStarting("DedADO: Got Illegal Msg Type ("));
+  // A message has no length of its own: what a short one leaves of an earlier reply in the
+  // receive buffer must never become values of the RTU's further gates.
+  EXPECT_TRUE(valuesOf(PUMP).empty());
+  EXPECT_TRUE(valuesOf(LOCKED).empty());
+
+  readAndSettle(FLOW);
+  EXPECT_EQ(read(FLOW), VPI_DONE);
+  EXPECT_FLOAT_EQ(cellFloat(FLOW), 25.5F);
 }
 
 TEST_F(Road, TheTimeSyncGateAsksOpenBsiAndTheNetworkConfirmsLater) {

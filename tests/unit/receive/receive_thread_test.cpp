@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "outside/openbsi.h"
 #include "receive/dispatch.h"
 #include "receive/receive_thread.h"
@@ -129,6 +131,17 @@ TEST_F(ReceiveLoop, TheHostsWaitCountsByItsLow16Bits) {
     EXPECT_EQ(call.one, 1);
   }
   EXPECT_EQ(standin::host::clientsRemoved(), std::vector<std::uint8_t>{12});
+}
+
+// A message has no length of its own: each receive starts from a buffer of fill bytes, so that a
+// short message is followed by bytes the decoders reject, not by the rest of an earlier one.
+TEST_F(ReceiveLoop, EachReceiveStartsFromFillBytes) {
+  std::memset(state().rxData, 0x02, sizeof state().rxData);  // an earlier, longer message
+  bsi()->queueMessage(0x1234, 0, 7, {0xAB, 0xCD});
+  runPasses(1);
+  EXPECT_EQ(state().rxData[0], 0xAB);
+  EXPECT_EQ(state().rxData[1], 0xCD);
+  for (std::size_t i = 2; i < RX_DATA_SIZE; ++i) ASSERT_EQ(state().rxData[i], RX_FILL) << i;
 }
 
 TEST_F(ReceiveLoop, EveryReceiveResult) {
