@@ -8,6 +8,7 @@
 #include "openbsi/scripted.h"
 #include "outside/openbsi.h"
 #include "platform/test_clock.h"
+#include "wire/cursor.h"
 
 namespace standin::bsi {
 
@@ -39,9 +40,9 @@ std::shared_ptr<Backend> backend() {
   return r.backend;
 }
 
+// A 16-bit field of a record the module passes, as the caller set it.
 std::uint16_t u16At(const void* base, std::size_t offset) {
-  const auto* bytes = static_cast<const std::uint8_t*>(base) + offset;
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  return dedado::wire::loadU16(static_cast<const std::uint8_t*>(base) + offset);
 }
 
 }  // namespace
@@ -148,8 +149,7 @@ extern "C" std::int32_t BSINetNodeByName(const char* name, void* nodeInfo) {
   const std::int32_t result = backend()->nodeByName(text, address);
   if (result == 1) {
     auto* bytes = static_cast<std::uint8_t*>(nodeInfo);
-    bytes[3] = static_cast<std::uint8_t>(address & 0xFF);
-    bytes[4] = static_cast<std::uint8_t>(address >> 8);
+    dedado::wire::storeU16(bytes + dedado::bsi::NODE_INFO_ADDRESS_OFFSET, address);
   }
   return result;
 }
@@ -230,8 +230,7 @@ extern "C" std::int32_t BSIGetBuffStats(void* stats) {
   const std::int32_t pending = backend()->pendingMessages();
   auto* bytes = static_cast<std::uint8_t*>(stats);
   const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(pending));
-  bytes[10] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[11] = static_cast<std::uint8_t>(value >> 8);
+  dedado::wire::storeU16(bytes + dedado::bsi::BUFF_STATS_PENDING_OFFSET, value);
   return 1;
 }
 

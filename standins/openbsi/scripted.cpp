@@ -1,5 +1,7 @@
 #include "openbsi/scripted.h"
 
+#include "wire/cursor.h"
+
 namespace standin::bsi {
 
 namespace {
@@ -14,14 +16,11 @@ std::optional<T> takeFront(std::deque<T>& queue) {
 
 Header receivedHeader(std::uint16_t msgType, std::uint16_t msgId, std::uint16_t rtuAddress) {
   Header header{};
-  header[0] = 20;
+  dedado::wire::storeU16(&header[0], 20);
   header[2] = 1;
-  header[3] = static_cast<std::uint8_t>(rtuAddress & 0xFF);
-  header[4] = static_cast<std::uint8_t>(rtuAddress >> 8);
-  header[6] = static_cast<std::uint8_t>(msgId & 0xFF);
-  header[7] = static_cast<std::uint8_t>(msgId >> 8);
-  header[8] = static_cast<std::uint8_t>(msgType & 0xFF);
-  header[9] = static_cast<std::uint8_t>(msgType >> 8);
+  dedado::wire::storeU16(&header[3], rtuAddress);
+  dedado::wire::storeU16(&header[6], msgId);
+  dedado::wire::storeU16(&header[8], msgType);
   return header;
 }
 
