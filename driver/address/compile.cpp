@@ -8,6 +8,23 @@
 namespace dedado {
 
 namespace {
+
+// The bit kinds by the letter after '!'; -1 for any other letter.
+constexpr std::int32_t bitKindOf(char letter) {
+  switch (letter) {
+    case 'M':
+      return KIND_BIT_M;
+    case 'A':
+      return KIND_BIT_A;
+    case 'C':
+      return KIND_BIT_C;
+    case 'Q':
+      return KIND_BIT_Q;
+    default:
+      return -1;
+  }
+}
+
 constexpr std::int32_t AUX_VALUE = 255;
 constexpr std::int32_t VALUE_BITS_DEFAULT = 16;
 }  // namespace
@@ -27,23 +44,16 @@ std::int32_t compileAddress(const VpiRequest& request) {
   if (!fillAddressText(data.address, text)) return VPI_REJECT;
 
   if (text[0] != '!') return compileSignalAddress(state, data, text, 0);
-  switch (text[1]) {  // already upper-cased: "!m" is "!M"
+  // Already upper-cased: "!m" is "!M".
+  if (const std::int32_t bitKind = bitKindOf(text[1]); bitKind >= 0) {
+    data.kind = bitKind;
+    return compileSignalAddress(state, data, text, BIT_PREFIX_LENGTH);
+  }
+  switch (text[1]) {
     case '!':
       return compilePollAddress(data, text);
     case 'B':
       return compileBlockAddress(state, data, text);
-    case 'M':
-      data.kind = KIND_BIT_M;
-      return compileSignalAddress(state, data, text, BIT_PREFIX_LENGTH);
-    case 'A':
-      data.kind = KIND_BIT_A;
-      return compileSignalAddress(state, data, text, BIT_PREFIX_LENGTH);
-    case 'C':
-      data.kind = KIND_BIT_C;
-      return compileSignalAddress(state, data, text, BIT_PREFIX_LENGTH);
-    case 'Q':
-      data.kind = KIND_BIT_Q;
-      return compileSignalAddress(state, data, text, BIT_PREFIX_LENGTH);
     case 'T':
       data.kind = KIND_TIMESYNC;  // whatever follows, whatever the gate type
       return VPI_DONE;
