@@ -78,20 +78,27 @@ class InterleavingBackend final : public standin::bsi::Backend {
   std::function<void(const std::string&)> onLookup_;
 };
 
-class CompileThreads : public test::StandinTest {};
+// Two instances and two addresses of different lengths and forms, so that one compile reading
+// the other's text would find another RTU name, another kind or no ':' at all.
+class CompileThreads : public test::StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    bsi()->addNode("RTU1", 7);
+    bsi()->addNode("STATION22", 0x0222);
+    resetTables(first.state());
+    resetTables(second.state());
+  }
+
+  test::InstanceBlock first;
+  test::InstanceBlock second;
+  const Expected signal = {"rtu1:ai.value.x", 17, GATE_ANALOG, KIND_SIGNAL, 7, 17, 32};
+  const Expected poll = {"!!station22 poll", 18, GATE_LOGICAL, KIND_POLL, 0x0222, -1, 16};
+};
 
 // The second instance's whole compile runs on another thread while the first compile waits in
 // its RTU look-up: the first compile must still see its own text afterwards.
 TEST_F(CompileThreads, CompileOnAnotherThreadDuringALookUpLeavesThisCompileAlone) {
-  bsi()->addNode("RTU1", 7);
-  bsi()->addNode("STATION22", 0x0222);
-  test::InstanceBlock first;
-  test::InstanceBlock second;
-  resetTables(first.state());
-  resetTables(second.state());
-  const Expected signal = {"rtu1:ai.value.x", 17, GATE_ANALOG, KIND_SIGNAL, 7, 17, 32};
-  const Expected poll = {"!!station22 poll", 18, GATE_LOGICAL, KIND_POLL, 0x0222, -1, 16};
-
   int wrongSecond = -1;
   standin::bsi::setBackend(
       std::make_shared<InterleavingBackend>(bsi(), [&](const std::string& name) {
@@ -108,17 +115,6 @@ TEST_F(CompileThreads, CompileOnAnotherThreadDuringALookUpLeavesThisCompileAlone
 }
 
 TEST_F(CompileThreads, TwoInstancesCompileAtOnceWithoutMeeting) {
-  bsi()->addNode("RTU1", 7);
-  bsi()->addNode("STATION22", 0x0222);
-  test::InstanceBlock first;
-  test::InstanceBlock second;
-  resetTables(first.state());
-  resetTables(second.state());
-
-  // Texts of different lengths and forms, so that one compile reading the other's text would
-  // find another RTU name, another kind or no ':' at all.
-  const Expected signal = {"rtu1:ai.value.x", 17, GATE_ANALOG, KIND_SIGNAL, 7, 17, 32};
-  const Expected poll = {"!!station22 poll", 18, GATE_LOGICAL, KIND_POLL, 0x0222, -1, 16};
   constexpr int ROUNDS = 2000;
 
   int wrongFirst = -1;
