@@ -16,7 +16,7 @@ std::optional<T> takeFront(std::deque<T>& queue) {
 
 Header receivedHeader(std::uint16_t msgType, std::uint16_t msgId, std::uint16_t rtuAddress) {
   Header header{};
-  dedado::wire::storeU16(&header[0], 20);
+  dedado::wire::storeU16(header.data(), 20);
   header[2] = 1;
   dedado::wire::storeU16(&header[3], rtuAddress);
   dedado::wire::storeU16(&header[6], msgId);
