@@ -10,6 +10,7 @@
 #include "platform/thread_start.h"
 #include "receive/receive_thread.h"
 #include "state/tables.h"
+#include "state/write_handshake.h"
 
 namespace dedado {
 
@@ -77,7 +78,7 @@ bool initInstance(VpiState& state) {
   state.rbeCount = 0;
   state.rbeRate = DEFAULT_RBE_RATE;
   resetTables(state);
-  state.writePending.store(0, std::memory_order_relaxed);
+  resetWriteHandshake(state);
   loadMsdDatabase(state);
   // Whatever the file held, no saved status is ever reported: every gate waits for its reply.
   for (auto& gate : state.gates) store(gate.status, GATE_PENDING);

@@ -1,17 +1,19 @@
 #include "receive/reply_decoder.h"
 
 #include "outside/host_runtime.h"
+#include "receive/gate_update.h"
 #include "requests/bsi_header.h"
 #include "state/tables.h"
+#include "state/write_handshake.h"
 #include "wire/cursor.h"
 
 namespace dedado {
 
 namespace {
 
-constexpr std::int32_t PUT_VALUE_TWO = 2;
-
-enum class Element { DECODED, REJECTED, CUT };
+// DECODED: a value stored; REFUSED: the RTU's error code for the signal; REJECTED: a data type
+// that ends the reply; CUT: the element runs past the end of the body.
+enum class Element { DECODED, REFUSED, REJECTED, CUT };
 
 struct GateName {
   char text[host::GATE_NAME_SIZE] = {};
@@ -25,17 +27,11 @@ GateName gateName(const VpiState& state, std::uint16_t gateId) {
   return name;
 }
 
-// The write path waits for the flag to clear and then reads the status: the status goes first,
-// and the release makes it visible no later than the cleared flag.
-void endWrite(VpiState& state, GateSlot& gate, std::uint8_t status) {
-  store(gate.status, status);
-  state.writePending.store(0, std::memory_order_release);
-}
-
-void handToHost(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {
-  double cooked = 0.0;
-  Qel5Cook(state.clientId, gateId, value, &cooked);
-  Qel5PutGateVal(state.clientId, gateId, PUT_VALUE_TWO, cooked, 0, 0);
+// The gate's status first, then the outcome for a write that awaits this gate (if one does).
+void answerWrite(VpiState& state, std::uint16_t gateId, std::uint8_t status,
+                 std::uint32_t outcome) {
+  store(state.gates[gateId].status, status);
+  postWriteOutcome(state, gateId, outcome);
 }
 
 // One element at the cursor, for gate `gateId`. Nothing of the gate changes unless the whole
@@ -49,7 +45,7 @@ Element decodeElement(VpiState& state, wire::Reader& in, std::uint16_t gateId, b
       err(host::LOG_NOTICE, "DedADO: Can not find tag for gate %s (%X)",
           gateName(state, gateId).text, error);
       store(gate.status, GATE_PENDING);
-      return Element::DECODED;
+      return Element::REFUSED;
     }
   }
 
@@ -75,9 +71,7 @@ Element decodeElement(VpiState& state, wire::Reader& in, std::uint16_t gateId, b
   // A logical value goes to the upper half of the cell; the lower half keeps what it held.
   const std::uint32_t value =
       dataType == DT_ANALOG ? in.u32() : withLogical(load(gate.value), in.u8());
-  store(gate.status, GATE_OK);
-  store(gate.value, value);
-  store(gate.flags, type | FLAG_HAS_VALUE);
+  storeReplyValue(gate, value, type);
   if (learns) {
     const std::uint16_t msd = in.u16();
     store(gate.msd, msd);
@@ -116,20 +110,22 @@ void decodeReply(VpiState& state, std::span<const std::uint8_t> body) {
     return;
   }
   if (count == 0) {
-    endWrite(state, state.gates[id], GATE_OK);
+    answerWrite(state, id, GATE_OK, WRITE_DONE);
     return;
   }
   const bool errorBytes = (replyFlags & REPLY_ERROR_BYTES) != 0;
   if (errorBytes && body.size() > 2 && body[2] == REPLY_ERR_MI) {
     err(host::LOG_NOTICE, "DedADO: Can not Write Value (MI) for gate %s(%X)",
         gateName(state, id).text, REPLY_ERR_MI);
-    endWrite(state, state.gates[id], GATE_PENDING);
+    answerWrite(state, id, GATE_PENDING, WRITE_REFUSED);
     return;
   }
 
   std::uint16_t gateId = id;
   while (count != 0) {
     const Element outcome = decodeElement(state, in, gateId, errorBytes);
+    // A refusal in the first element answers a write of this gate, whatever the code.
+    if (outcome == Element::REFUSED && gateId == id) postWriteOutcome(state, id, WRITE_REFUSED);
     if (outcome == Element::REJECTED) return;
     if (outcome == Element::CUT) {
       err(host::LOG_NOTICE,

@@ -9,6 +9,8 @@
 
 namespace dedado {
 
+// A write that awaits the gate fails with either: the answer is in hand.
+//
 // The gate waits for a new reply. An id that names no gate (0xFFFF of the RBE requests among
 // them) is only logged.
 void handleTimeout(VpiState& state, std::uint16_t msgId);

@@ -5,6 +5,7 @@
 #include "requests/gate_io.h"
 #include "requests/request_layouts.h"
 #include "requests/write_paths.h"
+#include "state/write_handshake.h"
 
 namespace dedado {
 
@@ -69,20 +70,33 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
     buildWriteByMsd(request, load(slot->dbVersion), msd, code, value);
   }
 
+  // One write in flight per instance: the handshake is claimed before the send, so that an answer
+  // decoded before BSISendData returns is already awaited.
+  const auto msgId = static_cast<std::uint16_t>(io.key);
+  if (!claimWrite(state, msgId)) {
+    err(host::LOG_NOTICE, "DedADO: Write to gate %d refused, another write is in flight", io.key);
+    return VPI_REJECT;
+  }
   const Sender sender = io.kind == KIND_SIGNAL ? Sender::Write : Sender::BitWrite;
-  const auto outcome = sendRequest(state, sender, load(slot->rtuAddress),
-                                   static_cast<std::uint16_t>(io.key), request.written());
-  if (outcome.result != VPI_DONE) return VPI_COMM_FAIL;
-
-  if (waitForWriteReply(state) == WriteWait::NoReply) {
-    // Reported as a failure: the RTU never confirmed the value.
-    err(host::LOG_NOTICE, "DedADO: Write to gate %d got no reply in time", io.key);
+  const auto outcome = sendRequest(state, sender, load(slot->rtuAddress), msgId, request.written());
+  if (outcome.result != VPI_DONE) {
+    releaseWrite(state);
     return VPI_COMM_FAIL;
   }
-  const std::uint8_t status = load(slot->status);
-  if (status != GATE_OK) return status == GATE_COMM_ERROR ? VPI_COMM_FAIL : VPI_REJECT;
-  if (isBitKind(io.kind)) updateBit(*slot, io.kind, on);
-  return VPI_DONE;
+
+  switch (waitForWriteOutcome(state, msgId)) {
+    case WRITE_DONE:
+      if (isBitKind(io.kind)) updateBit(*slot, io.kind, on);
+      return VPI_DONE;
+    case WRITE_REFUSED:
+      return VPI_REJECT;
+    case WRITE_FAILED:
+      return VPI_COMM_FAIL;
+    default:
+      // Reported as a failure: the RTU never confirmed the value.
+      err(host::LOG_NOTICE, "DedADO: Write to gate %d got no reply in time", io.key);
+      return VPI_COMM_FAIL;
+  }
 }
 
 }  // namespace dedado

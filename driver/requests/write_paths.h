@@ -10,11 +10,12 @@ namespace dedado {
 // The write request for a signal or bit gate, then the wait for the RTU's answer.
 std::int32_t writeValue(VpiState& state, const GateIoData& io);
 
-// The wait after a write request was sent: until the receive path clears `writePending`, or
-// until it gives up after the 5002nd pause of 1 ms.
+// The wait after the write of `msgId` was sent, holding the write handshake: pauses of 1 ms while
+// the word still awaits `msgId`, giving up after the 5002nd. Returns the outcome the receive
+// thread posted (WRITE_DONE, WRITE_REFUSED, WRITE_FAILED), or NO_GATE when none came in time; the
+// handshake is free again either way.
 inline constexpr int WRITE_WAIT_LIMIT = 5000;  // compared before the count is raised
-enum class WriteWait : std::uint8_t { Answered, NoReply };
-WriteWait waitForWriteReply(VpiState& state);
+std::uint32_t waitForWriteOutcome(VpiState& state, std::uint16_t msgId);
 
 // Asks OpenBSI for a network time synchronisation.
 std::int32_t forceTimeSync();

@@ -1,19 +1,16 @@
 #include "outside/platform.h"
 #include "requests/write_paths.h"
+#include "state/write_handshake.h"
 
 namespace dedado {
 
-WriteWait waitForWriteReply(VpiState& state) {
-  state.writePending.store(1, std::memory_order_release);
+std::uint32_t waitForWriteOutcome(VpiState& state, std::uint16_t msgId) {
   int pauses = 0;
-  while (state.writePending.load(std::memory_order_acquire) != 0) {
+  while (writeAwaited(state, msgId)) {
     Sleep(1);
-    if (pauses++ > WRITE_WAIT_LIMIT) {
-      state.writePending.store(0, std::memory_order_release);
-      return WriteWait::NoReply;
-    }
+    if (pauses++ > WRITE_WAIT_LIMIT) return abandonWrite(state, msgId);
   }
-  return WriteWait::Answered;
+  return takeWriteOutcome(state);
 }
 
 }  // namespace dedado

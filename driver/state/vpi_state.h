@@ -38,6 +38,9 @@ struct VpiState {
   std::int32_t pollPeriod;  // hundredths of a second
   std::uint32_t active;
   std::int32_t rbeCount;
+  // The write handshake: NO_GATE, the msgId of the write awaited, or its posted outcome (see
+  // state/write_handshake.h).
+  std::atomic<std::uint32_t> writePending;
 
   std::uint16_t portFlags;
   std::uint16_t rbeRate;  // tenths of a second
@@ -54,7 +57,6 @@ struct VpiState {
   std::uint8_t alarmsOn;
   std::uint8_t rbeOn;
   std::uint8_t msdPolling;  // read through atomic_ref: the receive thread tests it per element
-  std::atomic<std::uint8_t> writePending;
   // 1 from the start of an instance's receive thread until it has ended, so that a second
   // VPI_START never runs two receive threads on one block.
   std::atomic<std::uint8_t> receiveRunning;
@@ -63,6 +65,7 @@ struct VpiState {
 static_assert(sizeof(VpiState) <= static_cast<std::size_t>(STATE_SIZE),
               "the instance block must fit the size reported to the host");
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 inline VpiState& stateOf(const VpiRequest& request) {
   return *static_cast<VpiState*>(request.state);

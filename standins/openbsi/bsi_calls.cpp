@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "openbsi/openbsi.h"
@@ -27,6 +28,7 @@ struct Recorder {
   std::vector<std::int32_t> receiveSizes;
   std::vector<std::int32_t> routeArguments;
   CallCounts counts;
+  std::function<void(const SentMessage&)> sendHook;
 };
 
 Recorder& recorder() {
@@ -61,6 +63,13 @@ void reset() {
   r.receiveSizes.clear();
   r.routeArguments.clear();
   r.counts = {};
+  r.sendHook = nullptr;
+}
+
+void setSendHook(std::function<void(const SentMessage&)> hook) {
+  auto& r = recorder();
+  std::lock_guard lock(r.mutex);
+  r.sendHook = std::move(hook);
 }
 
 void setBackend(std::shared_ptr<Backend> replacement) {
@@ -167,8 +176,13 @@ extern "C" std::int32_t BSISendData(const void* data, std::int32_t length, const
   message.result = backend()->send(message.header, message.data);
   const std::int32_t result = message.result;
   auto& r = recorder();
-  std::lock_guard lock(r.mutex);
-  r.sent.push_back(std::move(message));
+  std::function<void(const standin::bsi::SentMessage&)> hook;
+  {
+    std::lock_guard lock(r.mutex);
+    r.sent.push_back(message);
+    hook = r.sendHook;
+  }
+  if (hook) hook(message);
   return result;
 }
 

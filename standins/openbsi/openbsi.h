@@ -2,6 +2,7 @@
 // The OpenBSI stand-in's control API: which backend answers, and the record of every call made.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,10 @@ void reset();
 void setBackend(std::shared_ptr<Backend> replacement);
 
 std::vector<SentMessage> sent();
+// Called on the sending thread for every message sent, after it is recorded and before
+// BSISendData returns: a test plays what happens while the sender is still inside the call.
+// nullptr removes it; `reset` removes it too.
+void setSendHook(std::function<void(const SentMessage&)> hook);
 void clearSent();
 std::vector<Registration> registrations();
 std::vector<std::string> nodeLookups();

@@ -248,8 +248,10 @@ TEST_F(Road, ARefusedWriteAndAWriteToAnOfflineRtuAreNotTakenForDone) {
 
   readAndSettle(FLOW);
   network_->setOnline("RTU1", false);
+  const std::uint64_t before = standin::clock::now();
   EXPECT_EQ(writeFloat(FLOW, 99.0F), VPI_COMM_FAIL);
-  EXPECT_TRUE(standin::host::logged("DedADO: Write to gate 17 got no reply in time"));
+  EXPECT_LT(standin::clock::now() - before, 1000u) << "the comm error answers the write at once";
+  EXPECT_FALSE(standin::host::logged("DedADO: Write to gate 17 got no reply in time"));
   EXPECT_TRUE(standin::host::logged("DedADO: Got Comm Error for RTU 7"));
   EXPECT_EQ(read(FLOW), VPI_COMM_FAIL) << "the link's failure shows in the next read";
   ASSERT_FALSE(standin::host::commStatusReports().empty());

@@ -15,6 +15,7 @@
 #include "platform/thread_start.h"
 #include "requests/bsi_header.h"
 #include "state/tables.h"
+#include "state/write_handshake.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
@@ -86,7 +87,7 @@ TEST_F(Startup, WithoutFilesTheDefaultsHold) {
   state().rbeOn = 1;
   state().rbeRate = 7;
   state().rbeCount = 5;
-  state().writePending.store(1);
+  state().writePending.store(5);
   state().gates[9] = {0x1234, 7, 0x55, 3, GATE_OK, 0x13};
   standin::host::stopAfterWaits(1);
 
@@ -96,7 +97,7 @@ TEST_F(Startup, WithoutFilesTheDefaultsHold) {
   EXPECT_EQ(state().rbeOn, 0);
   EXPECT_EQ(state().rbeRate, 3000);
   EXPECT_EQ(state().rbeCount, 0);
-  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_EQ(state().writePending.load(), NO_GATE) << "no write in flight";
   EXPECT_EQ(state().gates[9].rtuAddress, 0) << "the tables are reset";
   EXPECT_EQ(state().gates[9].msd, 0);
   EXPECT_EQ(state().gates[9].status, GATE_PENDING);
@@ -165,7 +166,7 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   EXPECT_EQ(state().alarmsOn, 1);
   EXPECT_EQ(state().rbeOn, 1);
   EXPECT_EQ(state().rbeRate, 300);
-  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_EQ(state().writePending.load(), NO_GATE) << "no write in flight";
   const GateSlot& g = state().gates[3];
   EXPECT_EQ(g.status, GATE_PENDING);
   EXPECT_EQ(g.msd, 0x1234);
@@ -283,19 +284,20 @@ TEST_F(Startup, ThreadStartReportsAStackTheSystemRefuses) {
 }
 
 // The write handshake across the two threads: the receive thread stores the gate's status and
-// then clears the flag that the writing thread waits on.
-TEST_F(Startup, EmptyReplyReleasesAWaitingWriteAfterItsStatus) {
+// then posts the outcome for the write that awaits the gate.
+TEST_F(Startup, EmptyReplyAnswersAnAwaitedWriteAfterItsStatus) {
   resetTables(state());
   state().gates[5] = {0, 7, 0x40, 1, GATE_OK, 0};
   saveMsdDatabase(state());
   ASSERT_EQ(start(1, 100, 1), VPI_DONE);
   ASSERT_EQ(load(state().gates[5].status), GATE_PENDING);
 
-  state().writePending.store(1, std::memory_order_relaxed);
+  ASSERT_TRUE(claimWrite(state(), 5));
   bsi()->queueMessage(MSG_RDB_REPLY, 5, 7, {0x00, 0x00});
-  ASSERT_TRUE(standin::clock::waitFor(
-      [this] { return state().writePending.load(std::memory_order_acquire) == 0; }));
+  ASSERT_TRUE(standin::clock::waitFor([this] { return !writeAwaited(state(), 5); }));
   EXPECT_EQ(load(state().gates[5].status), GATE_OK);
+  EXPECT_EQ(takeWriteOutcome(state()), WRITE_DONE);
+  EXPECT_EQ(state().writePending.load(), NO_GATE);
 }
 
 TEST_F(Startup, StopEndsTheRegistrationOnly) {

@@ -9,6 +9,7 @@
 
 #include "entry/command_table.h"
 #include "state/tables.h"
+#include "state/write_handshake.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
 
@@ -36,6 +37,7 @@ class GateIoTest : public StandinTest {
     state().clientId = 4;
     state().driverNo = 2;
     state().netFileVersion = 0x33;
+    resetWriteHandshake(state());
   }
 
   VpiState& state() { return block_.state(); }
@@ -72,14 +74,13 @@ class GateIoTest : public StandinTest {
 
   static std::vector<standin::bsi::SentMessage> sent() { return standin::bsi::sent(); }
 
-  // Plays the receive thread's part of a write: at pause `atPause` of the write's wait, store the
-  // gate's status and clear writePending.
-  void answerWriteAt(std::size_t atPause, std::size_t gateId, std::uint8_t status) {
-    standin::clock::setPauseHook([this, atPause, gateId, status](std::uint32_t, std::size_t index) {
-      if (index != atPause) return;
-      store(state().gates[gateId].status, status);
-      state().writePending.store(0, std::memory_order_release);
-    });
+  // Plays the receive thread's part of a write: at pause `atPause` of the write's wait, post the
+  // outcome for the gate (as the receive thread does, only if the write awaits it).
+  void answerWriteAt(std::size_t atPause, std::uint16_t gateId, std::uint32_t outcome) {
+    standin::clock::setPauseHook(
+        [this, atPause, gateId, outcome](std::uint32_t, std::size_t index) {
+          if (index == atPause) postWriteOutcome(state(), gateId, outcome);
+        });
   }
 
   InstanceBlock block_;

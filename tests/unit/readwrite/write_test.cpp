@@ -1,4 +1,11 @@
+#include <cstring>
+
 #include "gate_io_fixture.h"
+#include "outside/openbsi.h"
+#include "receive/dispatch.h"
+#include "receive/receive_thread.h"
+#include "receive/reply_decoder.h"
+#include "requests/bsi_header.h"
 
 namespace dedado::test {
 namespace {
@@ -8,17 +15,17 @@ class WriteTest : public GateIoTest {};
 TEST_F(WriteTest, LogicalWriteByMsdIsEightBytesAndEndsWithTheEmptyReply) {
   gate(12) = {0, 7, 0x2A, 2, GATE_PENDING, 0};
   setCellState(1);
-  answerWriteAt(0, 12, GATE_OK);
+  answerWriteAt(0, 12, WRITE_DONE);
 
   EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_DONE);
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].data, (Bytes{0x80, 0x02, 0x00, 0xFF, 0x01, 0x2A, 0x00, 0x09}));
   EXPECT_EQ(sent()[0].msgId(), 12);
   EXPECT_EQ(pauseDurations(), std::vector<std::uint32_t>{1});
-  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_EQ(state().writePending.load(), NO_GATE);
 
   setCellState(0);
-  answerWriteAt(1, 12, GATE_OK);
+  answerWriteAt(1, 12, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_DONE);
   EXPECT_EQ(sent()[1].data.back(), 0x0A);
 }
@@ -26,7 +33,7 @@ TEST_F(WriteTest, LogicalWriteByMsdIsEightBytesAndEndsWithTheEmptyReply) {
 TEST_F(WriteTest, AnalogWriteByNameSendsTheFloatBytesAndLogsTheFirstTime) {
   gate(4).rtuAddress = 7;
   setCellFloat(25.5F);
-  answerWriteAt(0, 4, GATE_OK);
+  answerWriteAt(0, 4, WRITE_DONE);
 
   EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_DONE);
   ASSERT_EQ(sent().size(), 1u);
@@ -56,7 +63,7 @@ TEST_F(WriteTest, BitWritesUpdateTheirFlagOnlyAfterConfirmation) {
     resetStandins();
     gate(20) = {0, 7, 0x0044, 5, GATE_OK, c.flagsBefore};
     setCellState(c.on);
-    answerWriteAt(2, 20, GATE_OK);
+    answerWriteAt(2, 20, WRITE_DONE);
 
     EXPECT_EQ(write(io(c.kind, 20, "!QRTU1:DI.VALVE.OPEN", GATE_LOGICAL)), VPI_DONE);
     ASSERT_EQ(sent().size(), 1u);
@@ -69,7 +76,7 @@ TEST_F(WriteTest, BitWritesUpdateTheirFlagOnlyAfterConfirmation) {
 TEST_F(WriteTest, BitWriteByNameUsesTheSignalAfterTheFirstColonAndLogsNothing) {
   gate(20) = {0, 7, 0, 0, GATE_OK, 0x01};
   setCellState(1);
-  answerWriteAt(0, 20, GATE_OK);
+  answerWriteAt(0, 20, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_BIT_C, 20, "!cRTU1:DI.VALVE.OPEN", GATE_LOGICAL)), VPI_DONE);
   EXPECT_EQ(sent()[0].data, concat({{0x84, 0xFF, 0x01}, nameBytes("DI.VALVE.OPEN"), {0x03}}));
   EXPECT_TRUE(standin::host::log().empty());
@@ -78,31 +85,130 @@ TEST_F(WriteTest, BitWriteByNameUsesTheSignalAfterTheFirstColonAndLogsNothing) {
 TEST_F(WriteTest, ARefusedWriteReturnsTheStatusAndLeavesTheFlags) {
   gate(20) = {0, 7, 0x0044, 5, GATE_OK, 0x01};
   setCellState(1);
-  answerWriteAt(3, 20, GATE_PENDING);
+  answerWriteAt(3, 20, WRITE_REFUSED);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_REJECT);
   EXPECT_EQ(gate(20).flags, 0x01);
 }
 
 // A write whose reply never comes is a failure: the host must not take it for done.
-TEST_F(WriteTest, AWriteWithoutReplyFailsAfter5002PausesAndClearsTheFlag) {
+TEST_F(WriteTest, AWriteWithoutReplyFailsAfter5002PausesAndFreesTheHandshake) {
   gate(20) = {0, 7, 0x0044, 5, GATE_OK, 0x01};
   setCellState(1);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_COMM_FAIL);
   EXPECT_EQ(pauseDurations(), std::vector<std::uint32_t>(5002, 1));
-  EXPECT_EQ(state().writePending.load(), 0);
+  EXPECT_EQ(state().writePending.load(), NO_GATE);
   EXPECT_EQ(gate(20).flags, 0x01) << "no bit update without confirmation";
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Write to gate 20 got no reply in time"});
 
-  // The flag is tested after each pause but the last: an answer during the 5001st pause counts,
-  // one during the 5002nd comes too late.
+  // The word is tested after each pause but the last; an outcome posted during the last pause
+  // is still taken by the give-up, which finds the word no longer awaiting.
   resetStandins();
-  answerWriteAt(5000, 20, GATE_OK);
+  answerWriteAt(5000, 20, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_DONE);
   EXPECT_EQ(pauseDurations().size(), 5001u);
   resetStandins();
-  answerWriteAt(5001, 20, GATE_OK);
-  EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_COMM_FAIL);
+  answerWriteAt(5001, 20, WRITE_REFUSED);
+  EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_REJECT);
   EXPECT_EQ(pauseDurations().size(), 5002u);
+  EXPECT_TRUE(logTexts().empty()) << "an answer came: no time-out line";
+  EXPECT_EQ(state().writePending.load(), NO_GATE);
+}
+
+// Every way the receive thread answers a write, and what the write reports.
+TEST_F(WriteTest, TheOutcomeInTheHandshakeIsTheWritesResult) {
+  const struct {
+    std::uint32_t outcome;
+    std::int32_t result;
+  } cases[] = {{WRITE_DONE, VPI_DONE}, {WRITE_REFUSED, VPI_REJECT}, {WRITE_FAILED, VPI_COMM_FAIL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    resetStandins();
+    // The gate's status says nothing of the outcome: a read reply may have set it since.
+    gate(12) = {0, 7, 0x2A, 2, GATE_COMM_ERROR, 0};
+    answerWriteAt(3, 12, c.outcome);
+    EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), c.result);
+    EXPECT_EQ(pauseDurations().size(), 4u);
+    EXPECT_EQ(state().writePending.load(), NO_GATE);
+  }
+}
+
+// The answers OpenBSI gives for the request itself end the wait at once: a time-out or a
+// communication error for the awaited gate fails the write; for another gate they do not.
+TEST_F(WriteTest, ATimeOutOrCommErrorForTheWriteFailsItAtOnce) {
+  for (const std::int32_t result : {bsi::RX_TIMEOUT, bsi::RX_COMM_ERROR}) {
+    SCOPED_TRACE(result);
+    resetStandins();
+    gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+    gate(13) = {0, 7, 0x2B, 2, GATE_OK, 0};
+    standin::clock::setPauseHook([this, result](std::uint32_t, std::size_t index) {
+      auto header = standin::bsi::receivedHeader(0, index == 0 ? 13 : 12, 7);
+      std::memcpy(state().rxHeader, header.data(), header.size());
+      if (index <= 1) handleReceiveResult(state(), result);
+    });
+    EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_COMM_FAIL);
+    EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(state().writePending.load(), NO_GATE);
+  }
+}
+
+// A reply decoded while BSISendData has not yet returned answers the write: the handshake is
+// claimed before the send.
+TEST_F(WriteTest, AnAnswerDecodedBeforeTheSendReturnsIsNotMissed) {
+  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  standin::bsi::setSendHook([this](const standin::bsi::SentMessage& message) {
+    auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, message.msgId(), 7);
+    std::memcpy(state().rxHeader, header.data(), header.size());
+    clearReceiveBuffer(state());
+    state().rxData[0] = 0x00;
+    state().rxData[1] = 0x00;
+    dispatchMessage(state());
+  });
+  EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_DONE);
+  EXPECT_TRUE(pauseDurations().empty());
+}
+
+// A late answer to a write that gave up must not end the next write's wait: it finds the word
+// awaiting another gate and posts nothing.
+TEST_F(WriteTest, ALateAnswerToAnEarlierWriteIsNotTakenForTheNextOne) {
+  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  gate(13) = {0, 7, 0x2B, 2, GATE_OK, 0};
+  // Gate 12's write has given up; its empty reply arrives during gate 13's wait.
+  answerWriteAt(2, 12, WRITE_DONE);
+  EXPECT_EQ(write(io(KIND_SIGNAL, 13, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_COMM_FAIL);
+  EXPECT_EQ(pauseDurations().size(), 5002u);
+}
+
+// A refusal followed at once by a value for the same gate: the value sets the status to 0, yet
+// the write reports the refusal it got.
+TEST_F(WriteTest, ARefusalStandsWhateverTheNextMessageDoesToTheStatus) {
+  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  standin::clock::setPauseHook([this](std::uint32_t, std::size_t index) {
+    if (index != 0) return;
+    auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 12, 7);
+    std::memcpy(state().rxHeader, header.data(), header.size());
+    clearReceiveBuffer(state());
+    const std::uint8_t refusal[] = {0x80, 0x01, REPLY_ERR_MI};
+    std::memcpy(state().rxData, refusal, sizeof refusal);
+    dispatchMessage(state());
+    clearReceiveBuffer(state());
+    const std::uint8_t value[] = {0x00, 0x01, 0x00, 0x01};
+    std::memcpy(state().rxData, value, sizeof value);
+    dispatchMessage(state());
+  });
+  EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_REJECT);
+  EXPECT_EQ(gate(12).status, GATE_OK);
+}
+
+// One write in flight per instance: a second host thread's write is refused at once.
+TEST_F(WriteTest, AWriteWhileAnotherIsInFlightIsRefusedWithoutSending) {
+  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  ASSERT_TRUE(claimWrite(state(), 40));
+  EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_REJECT);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(pauseDurations().empty());
+  EXPECT_EQ(logTexts(), std::vector<std::string>{
+                            "DedADO: Write to gate 12 refused, another write is in flight"});
+  EXPECT_TRUE(writeAwaited(state(), 40)) << "the other write's claim stands";
 }
 
 TEST_F(WriteTest, ASendFailureFailsAtOnceWithoutWaiting) {
@@ -113,7 +219,7 @@ TEST_F(WriteTest, ASendFailureFailsAtOnceWithoutWaiting) {
     EXPECT_EQ(write(io(KIND_SIGNAL, 20)), VPI_COMM_FAIL);
     EXPECT_EQ(sent().size(), 1u) << "a write is sent once";
     EXPECT_TRUE(pauseDurations().empty());
-    EXPECT_EQ(state().writePending.load(), 0);
+    EXPECT_EQ(state().writePending.load(), NO_GATE) << "the handshake is free again";
     EXPECT_EQ(standin::host::logged("DedADO: Reduce gates sample rate"), result == -105);
   }
 }

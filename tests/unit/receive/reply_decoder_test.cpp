@@ -5,6 +5,7 @@
 #include "receive/reply_decoder.h"
 #include "receive_fixture.h"
 #include "requests/bsi_header.h"
+#include "state/write_handshake.h"
 
 namespace dedado {
 namespace {
@@ -21,36 +22,66 @@ class ReplyDecoder : public test::ReceiveTest {
   }
 };
 
-TEST_F(ReplyDecoder, EmptyReplyEndsAWriteWithStatusOk) {
+TEST_F(ReplyDecoder, EmptyReplyStoresStatusOkAndHandsNothingOver) {
   bindGates(7, {5});
-  state().writePending.store(1);
   decode(5, {0x00, 0x00});
   EXPECT_EQ(gate(5).status, GATE_OK);
-  EXPECT_EQ(state().writePending.load(), 0);
   EXPECT_TRUE(standin::host::putValues().empty());
 }
 
-TEST_F(ReplyDecoder, MiRefusalEndsAWriteWithStatusPending) {
+TEST_F(ReplyDecoder, MiRefusalMarksTheGatePendingAndLooksAtNothingElse) {
   bindGates(7, {5, 6}, 0x40);
   gate(5).status = GATE_OK;
-  state().writePending.store(1);
   // A second element after the refusal is not looked at.
   decode(5, Bytes{0x80, 0x02, REPLY_ERR_MI, 0x00, 0x02} + floatBytes(1.0f));
   EXPECT_EQ(gate(5).status, GATE_PENDING);
-  EXPECT_EQ(state().writePending.load(), 0);
   EXPECT_TRUE(standin::host::putValues().empty());
   EXPECT_EQ(logTexts(),
             std::vector<std::string>{"DedADO: Can not Write Value (MI) for gate G5(6)"});
 }
 
-TEST_F(ReplyDecoder, OtherRefusalOfAWriteLeavesTheWriteWaiting) {
-  bindGates(7, {5});
-  gate(5).status = GATE_OK;
-  state().writePending.store(1);
-  decode(5, {0x80, 0x01, 0x03});
-  EXPECT_EQ(gate(5).status, GATE_PENDING);
-  EXPECT_EQ(state().writePending.load(), 1);
-  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find tag for gate G5 (3)"});
+// The answer to a write: which replies post an outcome into the handshake, and which leave the
+// write waiting (a reply with values answers a read, not the write).
+TEST_F(ReplyDecoder, PostsAWritesOutcomeOnlyForItsAnswer) {
+  struct Case {
+    const char* name;
+    Bytes body;
+    std::uint32_t posted;  // NO_GATE: none, the write still waits
+    std::uint8_t status;   // the gate's status, stored before the post
+  };
+  const Case cases[] = {
+      {"empty reply", {0x00, 0x00}, WRITE_DONE, GATE_OK},
+      {"MI refusal", {0x80, 0x01, REPLY_ERR_MI}, WRITE_REFUSED, GATE_PENDING},
+      {"other refusal", {0x80, 0x01, 0x03}, WRITE_REFUSED, GATE_PENDING},
+      {"value", Bytes{0x00, 0x01, 0x02} + floatBytes(10.0f), NO_GATE, GATE_OK},
+      {"refusal of a later element", Bytes{0x80, 0x02, 0x00, 0x02} + floatBytes(1.0f) + Bytes{3},
+       NO_GATE, GATE_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetStandins();
+    resetTables(state());
+    bindGates(7, {5, 6}, 0x40);
+    gate(5).status = GATE_COMM_ERROR;
+    resetWriteHandshake(state());
+    ASSERT_TRUE(claimWrite(state(), 5));
+    decode(5, c.body);
+    EXPECT_EQ(gate(5).status, c.status);
+    if (c.posted == NO_GATE) {
+      EXPECT_TRUE(writeAwaited(state(), 5));
+    } else {
+      EXPECT_EQ(state().writePending.load(), c.posted);
+    }
+
+    // The same reply for another gate, or with no write in flight, posts nothing.
+    resetWriteHandshake(state());
+    ASSERT_TRUE(claimWrite(state(), 6));
+    decode(5, c.body);
+    EXPECT_TRUE(writeAwaited(state(), 6));
+    resetWriteHandshake(state());
+    decode(5, c.body);
+    EXPECT_EQ(state().writePending.load(), NO_GATE);
+  }
 }
 
 TEST_F(ReplyDecoder, ErrorElementTakesOneByteAndTheNextGateGetsItsValue) {
@@ -127,17 +158,6 @@ TEST_F(ReplyDecoder, StoresFlagsWithBit0AndLogicalsInTheUpperHalf) {
   EXPECT_EQ(gate(6).status, GATE_OK);
 }
 
-// Only an empty reply or the MI refusal ends a write: a reply with values leaves a waiting write
-// waiting, or the write would read the status of a reply to some other request.
-TEST_F(ReplyDecoder, AReplyWithValuesLeavesAWaitingWriteAlone) {
-  bindGates(7, {5}, 0x40);
-  state().writePending.store(1);
-  decode(5, Bytes{0x00, 0x01, 0x02} + floatBytes(10.0f));
-  EXPECT_EQ(state().writePending.load(), 1);
-  decode(5, Bytes{0x80, 0x01, 0x03});
-  EXPECT_EQ(state().writePending.load(), 1) << "an element error other than the MI refusal";
-}
-
 TEST_F(ReplyDecoder, HandsTheCookedValueToTheHostWithoutTimeStamp) {
   bindGates(7, {5}, 0x40);
   standin::host::defineGate({5, "G5", "", 3, 2.0, 1.0});
@@ -188,10 +208,10 @@ TEST_F(ReplyDecoder, MessageIdsThatNameNoGateChangeNothing) {
                         Case{32768, "DedADO: Got Illegal msg_id(32768)"},
                         Case{0xFFFE, "DedADO: Got Illegal msg_id(65534)"}}) {
     test::resetStandins();
-    state().writePending.store(1);
+    state().writePending.store(c.msgId);
     decode(c.msgId, {0x00, 0x00});
     EXPECT_EQ(logTexts(), std::vector<std::string>{c.line});
-    EXPECT_EQ(state().writePending.load(), 1);
+    EXPECT_EQ(state().writePending.load(), c.msgId) << "nothing posted for an id above the gates";
   }
 }
 

@@ -1,0 +1,41 @@
+#include "receive/gate_update.h"
+
+#include "outside/host_runtime.h"
+
+namespace dedado {
+
+namespace {
+constexpr std::int32_t PUT_VALUE_TWO = 2;
+}  // namespace
+
+void storeReplyValue(GateSlot& gate, std::uint32_t value, std::uint8_t statusByte) {
+  store(gate.status, GATE_OK);
+  store(gate.value, value);
+  store(gate.flags, statusByte | FLAG_HAS_VALUE);
+}
+
+void storeReportedReading(GateSlot& gate, const ReportedReading& reading) {
+  store(gate.rtuAddress, reading.rtuAddress);
+  store(gate.msd, reading.msd);
+  store(gate.dbVersion, reading.dbVersion);
+  store(gate.value, reading.value);
+  if (reading.flags) store(gate.flags, *reading.flags);
+  store(gate.status, GATE_OK);
+}
+
+double cookValue(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {
+  double cooked = 0.0;
+  Qel5Cook(state.clientId, gateId, value, &cooked);
+  return cooked;
+}
+
+void putHostValue(const VpiState& state, std::uint16_t gateId, double cooked, std::int32_t time,
+                  std::uint16_t milliseconds) {
+  Qel5PutGateVal(state.clientId, gateId, PUT_VALUE_TWO, cooked, time, milliseconds);
+}
+
+void handToHost(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {
+  putHostValue(state, gateId, cookValue(state, gateId, value), 0, 0);
+}
+
+}  // namespace dedado
