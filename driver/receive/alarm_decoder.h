@@ -1,12 +1,25 @@
 #pragma once
-// Alarm messages: reports of RTU signals with their time stamps.
+// Alarm messages: RTU signals reported with the RTU's time stamp of the event. Each record's gate
+// is found by RTU address and MSD, or by name through the host; it takes the value, the signal's
+// MSD, database version and status flags, and the host takes the value with its time stamp.
 
+#include <cstdint>
+#include <span>
+
+#include "receive/rtu_time.h"
 #include "state/vpi_state.h"
 
 namespace dedado {
 
-// Takes the alarm message in `rxHeader` and `rxData`. Today it records the message's arrival;
-// the alarm records are not handed to the host yet.
+// Decodes the alarm message in `rxHeader` and `rxData`.
 void decodeAlarms(VpiState& state);
+
+// Decodes the alarm message whose body is `body` (the RTU of `rxHeader` names the message in the
+// line that reports a record cut short). Nothing is read beyond the end of `body`.
+void decodeAlarms(VpiState& state, std::span<const std::uint8_t> body);
+
+// Hands the cooked value to the host with the time stamp converted to local calendar time, and
+// logs the time as the conversion made it.
+void putTimedValue(const VpiState& state, std::uint16_t gateId, const RtuTime& time, double cooked);
 
 }  // namespace dedado

@@ -78,14 +78,31 @@ int markRbeInitSent(VpiState& state, std::uint16_t rtuAddress) {
   return 1;
 }
 
-std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
-                      const char* signalName) {
+namespace {
+
+// RTU 0 is the gate table's "no RTU", 0xFFFF the RTU table's free marker; MSD 0 is "not learnt".
+// A message naming one of them (or MSD 0xFFFF, what the receive buffer's fill reads as) names no
+// gate, and must not land on an unbound or unlearnt slot.
+bool matchable(std::uint16_t rtuAddress, std::uint16_t msd) {
+  return rtuAddress != 0 && rtuAddress != RTU_FREE && msd != 0 && msd != 0xFFFF;
+}
+
+std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd) {
+  if (!matchable(rtuAddress, msd)) return -1;
   for (std::uint32_t id = 0; id < GATE_TABLE_SIZE; ++id) {
     const auto& gate = state.gates[id];
     if (load(gate.rtuAddress) == rtuAddress && load(gate.msd) == msd) {
       return static_cast<std::int32_t>(id);
     }
   }
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
+                      const char* signalName) {
+  if (const std::int32_t id = findGateByMsd(state, rtuAddress, msd); id >= 0) return id;
   if (signalName == nullptr) return -1;
   const RtuSlot* rtu = findRtu(state, rtuAddress);
   if (rtu == nullptr) return -1;

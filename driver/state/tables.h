@@ -22,7 +22,8 @@ std::uint16_t nextGateOfRtu(const VpiState& state, std::uint32_t gateId, std::ui
 int markRbeInitSent(VpiState& state, std::uint16_t rtuAddress);
 
 // The gate of a signal named by RTU address and MSD, or else through the host by the RTU's stored
-// name joined to `signalName` (nullptr: no name). -1 when none is found.
+// name joined to `signalName` (nullptr: no name). -1 when none is found. RTU 0 and 0xFFFF, and
+// MSD 0 and 0xFFFF, never match by MSD: they name no bound gate with a learnt MSD.
 std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
                       const char* signalName);
 

@@ -13,10 +13,11 @@ void putU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 // An alarm record's fixed part for a logical alarm without status byte: 20 bytes.
-std::vector<std::uint8_t> logicalAlarmHead(std::uint16_t rtuAddress, std::uint16_t msd) {
+std::vector<std::uint8_t> logicalAlarmHead(std::uint16_t rtuAddress, std::uint16_t dbVersion,
+                                           std::uint16_t msd) {
   std::vector<std::uint8_t> out;
   putU16(out, rtuAddress);
-  putU16(out, 1);
+  putU16(out, dbVersion);
   putU16(out, msd);
   putU16(out, ALM_LOGICAL | ALM_STATE);
   out.push_back(1);
@@ -24,10 +25,11 @@ std::vector<std::uint8_t> logicalAlarmHead(std::uint16_t rtuAddress, std::uint16
   return out;
 }
 
-std::vector<std::uint8_t> rbeHead(std::uint16_t rtuAddress, std::uint8_t count, std::uint8_t type) {
+std::vector<std::uint8_t> rbeHead(std::uint16_t rtuAddress, std::uint16_t dbVersion,
+                                  std::uint8_t count, std::uint8_t type) {
   std::vector<std::uint8_t> out{RBE_FC_REPORT, 0};
   putU16(out, rtuAddress);
-  putU16(out, 1);
+  putU16(out, dbVersion);
   for (int i = 0; i < 5; ++i) out.push_back(0);
   out.push_back(1);  // rbeSeq
   out.push_back(count);
@@ -37,7 +39,8 @@ std::vector<std::uint8_t> rbeHead(std::uint16_t rtuAddress, std::uint8_t count, 
 
 }  // namespace
 
-MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std::uint16_t msd) {
+MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std::uint16_t dbVersion,
+                                  std::uint16_t msd) {
   using dedado::MSG_ALARM;
   using dedado::MSG_RBE;
   using dedado::MSG_RDB_REPLY;
@@ -52,7 +55,7 @@ MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std:
       return {MSG_RDB_REPLY, {0x00, 0x01, 0x03, 'A', 'B', 0x00}};
     case Malformed::AlarmCountBeyondData: {
       std::vector<std::uint8_t> body{0x00, 0xFF};
-      const auto head = logicalAlarmHead(rtuAddress, msd);
+      const auto head = logicalAlarmHead(rtuAddress, dbVersion, msd);
       body.insert(body.end(), head.begin(), head.end());
       for (const char c : {'D', 'I', '.', 'X', '.', 'Y'})
         body.push_back(static_cast<std::uint8_t>(c));
@@ -64,34 +67,34 @@ MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std:
     }
     case Malformed::AlarmUnterminatedName: {
       std::vector<std::uint8_t> body{0x00, 0x01};
-      const auto head = logicalAlarmHead(rtuAddress, msd);
+      const auto head = logicalAlarmHead(rtuAddress, dbVersion, msd);
       body.insert(body.end(), head.begin(), head.end());
       body.resize(MAX_MESSAGE, 'N');
       return {MSG_ALARM, body};
     }
     case Malformed::AlarmTruncatedRecord: {
       std::vector<std::uint8_t> body{0x00, 0x01};
-      const auto head = logicalAlarmHead(rtuAddress, msd);
+      const auto head = logicalAlarmHead(rtuAddress, dbVersion, msd);
       body.insert(body.end(), head.begin(), head.begin() + 11);
       return {MSG_ALARM, body};
     }
     case Malformed::RbeUnknownFunction:
       return {MSG_RBE, {0x83, 0x00}};
     case Malformed::RbeCountBeyondData: {
-      auto body = rbeHead(rtuAddress, 0xFF, 0);
+      auto body = rbeHead(rtuAddress, dbVersion, 0xFF, 0);
       putU16(body, msd);
       body.push_back(RBE_LOGICAL_ON);
       return {MSG_RBE, body};
     }
     case Malformed::RbeUnterminatedName: {
-      auto body = rbeHead(rtuAddress, 1, RBE_NAMES);
+      auto body = rbeHead(rtuAddress, dbVersion, 1, RBE_NAMES);
       putU16(body, msd);
       body.push_back(0x00);
       body.resize(MAX_MESSAGE, 'N');
       return {MSG_RBE, body};
     }
     case Malformed::RbeTruncatedElement: {
-      auto body = rbeHead(rtuAddress, 1, 0);
+      auto body = rbeHead(rtuAddress, dbVersion, 1, 0);
       putU16(body, msd);
       body.push_back(RBE_ANALOG);
       body.push_back(0x41);

@@ -29,7 +29,9 @@ struct MalformedMessage {
   std::vector<std::uint8_t> body;
 };
 
-// The message of that kind for an RTU, naming `msd` where a signal is named.
-MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std::uint16_t msd);
+// The message of that kind for an RTU whose signal database has `dbVersion`, naming `msd` where a
+// signal is named.
+MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std::uint16_t dbVersion,
+                                  std::uint16_t msd);
 
 }  // namespace standin::sim

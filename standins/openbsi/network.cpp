@@ -416,7 +416,7 @@ bool Network::deliverMalformed(Malformed kind, const std::string& rtu, std::uint
   if (station == nullptr) return false;
   const std::uint16_t msd =
       station->config.signals.empty() ? std::uint16_t{1} : station->config.signals[0].msd;
-  auto message = malformedMessage(kind, station->config.address, msd);
+  auto message = malformedMessage(kind, station->config.address, station->config.dbVersion, msd);
   deliver(now(),
           {dedado::bsi::RX_MESSAGE,
            bsi::receivedHeader(message.msgType, msgId, station->config.address),

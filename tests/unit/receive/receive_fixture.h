@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "openbsi/scripted.h"
+#include "receive/receive_thread.h"
 #include "state/tables.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
@@ -41,7 +42,7 @@ class ReceiveTest : public StandinTest {
                std::uint16_t rtuAddress = 7) {
     const auto header = standin::bsi::receivedHeader(msgType, msgId, rtuAddress);
     std::memcpy(state().rxHeader, header.data(), header.size());
-    std::memset(state().rxData, 0xEE, sizeof state().rxData);
+    clearReceiveBuffer(state());
     if (!body.empty()) {
       std::memcpy(state().rxData, body.data(), std::min(body.size(), sizeof state().rxData));
     }

@@ -223,8 +223,9 @@ class Dispatch : public test::ReceiveTest, public ::testing::WithParamInterface<
 
 TEST_P(Dispatch, ChoosesByMessageType) {
   const auto& c = GetParam();
-  // An alarm message carrying an RER code instead of records, or any other body.
-  receive(c.msgType, 5, {0x00, 0x00, 0x2A}, 21);
+  // An alarm message carrying an RER code instead of records; for the others a body that their
+  // decoders refuse (an unknown RBE function code, a reply element of a rejected type).
+  receive(c.msgType, 5, {0x01, 0x2A}, 21);
   dispatchMessage(state());
   EXPECT_EQ(logTexts(), c.lines);
   EXPECT_EQ(standin::bsi::counts().alarmThrottle, c.throttles);
@@ -234,17 +235,17 @@ TEST_P(Dispatch, ChoosesByMessageType) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Dispatch,
     ::testing::Values(
-        DispatchCase{"Alarm", MSG_ALARM, {"DedADO: Alarm message from RTU 21 not decoded yet"}, 1},
-        DispatchCase{"Rbe", MSG_RBE, {"DedADO: RBE message from RTU 21 not decoded yet"}, 0},
+        DispatchCase{"Alarm", MSG_ALARM, {"DedADO: Got RER 2A for Alarm msg"}, 1},
+        DispatchCase{"Rbe", MSG_RBE, {"DedADO: Got Invalid FC(1) for RBE"}, 0},
         DispatchCase{"Shutdown", MSG_BSI_SHUTDOWN, {"DedADO: OpenBSI Shutdown"}, 0},
         DispatchCase{"TimeSync", MSG_TIMESYNC_DONE, {"DedADO: Time sync force success!"}, 0},
         DispatchCase{"Unknown", 0x1234, {"DedADO: Got Illegal Msg Type (1234)"}, 0},
-        DispatchCase{"Reply", MSG_RDB_REPLY, {}, 0}),
+        DispatchCase{"Reply", MSG_RDB_REPLY, {"VirURO: Got String Type - Not Supported"}, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(ReceiveLoop, DecoderLinesOfAlarmAndRbeAreDetailTraces) {
-  bsi()->queueMessage(MSG_ALARM, 0, 21, {});
-  bsi()->queueMessage(MSG_RBE, 0xFFFF, 21, {});
+TEST_F(ReceiveLoop, CountLinesOfAlarmAndRbeMessagesAreDetailTraces) {
+  bsi()->queueMessage(MSG_ALARM, 0, 21, {0x00, 0x00});
+  bsi()->queueMessage(MSG_RBE, 0xFFFF, 21, {0x85, 0x00, 21, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0});
   runPasses(2);
   const auto lines = standin::host::log();
   ASSERT_EQ(lines.size(), 4u);

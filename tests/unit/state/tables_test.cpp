@@ -97,12 +97,25 @@ TEST_F(TablesTest, MarkRbeInitSentAnswersOneOncePerKnownRtu) {
 TEST_F(TablesTest, FindGateByRtuAndMsdTakesTheLowestId) {
   gate(4) = {0, 7, 0x2A, 1, GATE_OK, 0};
   gate(9) = {0, 7, 0x2A, 1, GATE_OK, 0};
-  gate(12) = {0, 7, 0, 0, GATE_OK, 0};
-
   EXPECT_EQ(findGate(state(), 7, 0x2A, nullptr), 4);
-  EXPECT_EQ(findGate(state(), 7, 0, nullptr), 12) << "lowest gate of the RTU without an MSD";
-  EXPECT_EQ(findGate(state(), 0, 0, nullptr), 0) << "lowest gate never assigned an RTU";
   EXPECT_EQ(findGate(state(), 7, 0x99, nullptr), -1);
+  EXPECT_TRUE(standin::host::addressLookups().empty());
+}
+
+// A message naming MSD 0 or 0xFFFF (the receive buffer's fill), or RTU 0 or 0xFFFF, names no
+// gate: it must not land on a gate whose MSD is not learnt yet or that no address bound.
+TEST_F(TablesTest, FindGateByMsdNeverMatchesUnboundOrUnlearntSlots) {
+  gate(12) = {0, 7, 0, 0, GATE_OK, 0};       // bound, MSD not learnt
+  gate(13) = {0, 7, 0xFFFF, 1, GATE_OK, 0};  // an MSD that is the fill's
+  gate(14) = {0, 0, 0x2A, 1, GATE_OK, 0};    // learnt, bound to no RTU
+  gate(15) = {0, 0xFFFF, 0x2A, 1, GATE_OK, 0};
+  const struct {
+    std::uint16_t rtu;
+    std::uint16_t msd;
+  } cases[] = {{7, 0}, {7, 0xFFFF}, {0, 0}, {0, 0x2A}, {0xFFFF, 0x2A}, {0xFFFF, 0xFFFF}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(findGate(state(), c.rtu, c.msd, nullptr), -1) << c.rtu << " " << c.msd;
+  }
   EXPECT_TRUE(standin::host::addressLookups().empty());
 }
 
