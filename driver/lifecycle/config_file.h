@@ -3,26 +3,22 @@
 // handling on and set the RBE scan rate. Read once per start-up, after the defaults are set.
 
 #include <cstddef>
-#include <cstdio>
-#include <span>
 
+#include "lifecycle/config_lines.h"
+#include "platform/file_system.h"
 #include "state/vpi_state.h"
 
 namespace dedado {
 
 inline constexpr char CONFIG_FILE[] = "dedADO.int";
-inline constexpr std::size_t CONFIG_LINE_SIZE = 136;  // 135 kept characters and the NUL
+// The most of the file that is read: a configuration is a few short lines, and a file that never
+// ends (a link to /dev/zero) must not hold start-up.
+inline constexpr std::size_t CONFIG_FILE_MAX = 4096;
 
-// Reads the file and sets `alarmsOn`, `rbeOn` and `rbeRate`: 1 when it was read, 0 when it
-// could not be opened.
+// Reads the file and sets `alarmsOn`, `rbeOn` and `rbeRate`: 1 when it was read, 0 when it is
+// missing or refused (not a regular file, or unreadable: logged). Lines beyond the first
+// CONFIG_FILE_MAX bytes, and the line those bytes cut, are not read (logged).
 int readConfigFile(VpiState& state);
-
-// Reads the next line into `line`, keeping only the characters 0x21 to 0x7F: 1 when the buffer
-// holds a line to examine, 0 when reading is over. Characters beyond the 135th kept one are
-// dropped (and logged), so nothing is written past the buffer.
-int readConfigLine(std::FILE* file, std::span<char, CONFIG_LINE_SIZE> line);
-
-// Applies one kept line to the settings.
-void examineConfigLine(VpiState& state, const char* line);
+int readConfigFile(VpiState& state, const platform::FileSystem& files);
 
 }  // namespace dedado

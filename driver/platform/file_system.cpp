@@ -1,37 +1,100 @@
 #include "platform/file_system.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace dedado::platform {
 
-std::FILE* FileSystem::open(const char* name, const char* mode) const {
-  return std::fopen(name, mode);
-}
+namespace {
 
-bool FileSystem::write(std::FILE* file, std::span<const std::uint8_t> bytes) const {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
+// The system's files: the interface's own implementation, without state.
+class SystemFiles final : public FileSystem {
+ public:
+  constexpr SystemFiles() = default;
+};
 
-bool FileSystem::close(std::FILE* file) const {
-  return std::fclose(file) == 0;
-}
+constinit const SystemFiles SYSTEM_FILES;
 
-void FileSystem::remove(const char* name) const {
-  std::remove(name);
+}  // namespace
+
+const FileSystem& systemFiles() {
+  return SYSTEM_FILES;
 }
 
 #if defined(_WIN32)
 
-bool FileSystem::flushToDisk(std::FILE* file) const {
-  if (std::fflush(file) != 0) return false;
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+namespace {
+HANDLE handleOf(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+FileHandle fileOf(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? NO_FILE : reinterpret_cast<FileHandle>(handle);
+}
+}  // namespace
+
+std::uint32_t processId() {
+  return GetCurrentProcessId();
+}
+
+FileHandle FileSystem::createNew(const char* name) const {
+  // CREATE_NEW fails on any existing name, a link included.
+  return fileOf(
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle FileSystem::openRegular(const char* name, OpenRefusal& refusal) const {
+  HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    refusal = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenRefusal::MISSING
+                                                                             : OpenRefusal::FAILED;
+    return NO_FILE;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    refusal = OpenRefusal::NOT_REGULAR;
+    return NO_FILE;
+  }
+  refusal = OpenRefusal::NONE;
+  return fileOf(handle);
+}
+
+bool FileSystem::writeAll(FileHandle file, std::span<const std::uint8_t> bytes) const {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(bytes.size() > 0x10000000 ? 0x10000000 : bytes.size());
+    if (WriteFile(handleOf(file), bytes.data(), chunk, &written, nullptr) == 0 || written == 0) {
+      return false;
+    }
+    bytes = bytes.subspan(written);
+  }
+  return true;
+}
+
+std::ptrdiff_t FileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) const {
+  DWORD got = 0;
+  if (ReadFile(handleOf(file), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) ==
+      0) {
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+bool FileSystem::flushToDisk(FileHandle file) const {
+  return FlushFileBuffers(handleOf(file)) != 0;
+}
+
+bool FileSystem::close(FileHandle file) const {
+  return CloseHandle(handleOf(file)) != 0;
 }
 
 bool FileSystem::replace(const char* from, const char* to) const {
@@ -39,10 +102,71 @@ bool FileSystem::replace(const char* from, const char* to) const {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+void FileSystem::remove(const char* name) const {
+  DeleteFileA(name);
+}
+
 #else
 
-bool FileSystem::flushToDisk(std::FILE* file) const {
-  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+namespace {
+int descriptorOf(FileHandle file) {
+  return static_cast<int>(file);
+}
+}  // namespace
+
+std::uint32_t processId() {
+  return static_cast<std::uint32_t>(getpid());
+}
+
+FileHandle FileSystem::createNew(const char* name) const {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd < 0 ? NO_FILE : fd;
+}
+
+FileHandle FileSystem::openRegular(const char* name, OpenRefusal& refusal) const {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    refusal = errno == ENOENT ? OpenRefusal::MISSING : OpenRefusal::FAILED;
+    return NO_FILE;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    refusal = OpenRefusal::NOT_REGULAR;
+    return NO_FILE;
+  }
+  // A regular file never blocks; reads go on as plain blocking reads.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  refusal = OpenRefusal::NONE;
+  return fd;
+}
+
+bool FileSystem::writeAll(FileHandle file, std::span<const std::uint8_t> bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptorOf(file), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::ptrdiff_t FileSystem::read(FileHandle file, std::span<std::uint8_t> buffer) const {
+  for (;;) {
+    const ssize_t got = ::read(descriptorOf(file), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 ? -1 : static_cast<std::ptrdiff_t>(got);
+  }
+}
+
+bool FileSystem::flushToDisk(FileHandle file) const {
+  return fsync(descriptorOf(file)) == 0;
+}
+
+bool FileSystem::close(FileHandle file) const {
+  return ::close(descriptorOf(file)) == 0;
 }
 
 bool FileSystem::replace(const char* from, const char* to) const {
@@ -58,11 +182,10 @@ bool FileSystem::replace(const char* from, const char* to) const {
   return true;
 }
 
-#endif
-
-const FileSystem& systemFiles() {
-  static const FileSystem files;
-  return files;
+void FileSystem::remove(const char* name) const {
+  ::unlink(name);
 }
+
+#endif
 
 }  // namespace dedado::platform

@@ -1,21 +1,23 @@
-// The configuration file reader on any file an integrator might leave in the host's directory.
+// The configuration file's decoder on any bytes an integrator might leave in "dedADO.int", fed
+// in two chunks that split the input anywhere.
 
 #include <cstdint>
+#include <span>
 
-#include "file_input.h"
-#include "lifecycle/config_file.h"
-#include "support/instance_block.h"
+#include "fresh_state.h"
+#include "lifecycle/config_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dedado;
-  static auto* block = new test::InstanceBlock();
-  test::writeInputFile(CONFIG_FILE, data, size);
-  VpiState& state = block->state();
-  state.alarmsOn = 0;
-  state.rbeOn = 0;
-  state.rbeRate = 3000;
-  readConfigFile(state);
-  if (state.alarmsOn > 1 || state.rbeOn > 1) __builtin_trap();
-  standin::host::clearLog();
+  test::resetStandins();
+  const std::span<const std::uint8_t> bytes(data, size);
+  const std::size_t split = size == 0 ? 0 : data[0] % (size + 1);
+  ConfigSettings settings{.alarmsOn = 0, .rbeOn = 0, .rbeRate = 3000};
+  ConfigLineSplitter splitter;
+  ConfigExaminer examiner(settings);
+  splitter.feed(bytes.first(split), examiner);
+  splitter.feed(bytes.subspan(split), examiner);
+  splitter.finish(examiner);
+  if (settings.alarmsOn > 1 || settings.rbeOn > 1) __builtin_trap();
   return 0;
 }

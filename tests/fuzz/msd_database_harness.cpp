@@ -1,18 +1,26 @@
-// Loading the MSD database file, whatever its length and content.
+// The MSD database file's decoder on any bytes, whatever their length, fed in chunks whose size
+// the input's first byte chooses, over a fresh gate table.
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
-#include "file_input.h"
-#include "lifecycle/msd_database.h"
-#include "state/tables.h"
-#include "support/instance_block.h"
+#include "fresh_state.h"
+#include "lifecycle/msd_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dedado;
-  static auto* block = new test::InstanceBlock();
-  test::writeInputFile(MSD_DATABASE_FILE, data, size);
-  resetTables(block->state());
-  if (loadMsdDatabase(block->state()) != 1) __builtin_trap();  // the file is there
-  standin::host::clearLog();
+  VpiState& state = test::freshInstance();
+  const std::span<const std::uint8_t> bytes(data, size);
+  const std::size_t chunk = size == 0 ? 1 : std::size_t{data[0]} * 97 + 1;
+  MsdFileDecoder decoder(state.gates);
+  for (std::size_t at = 0; at < size; at += chunk) {
+    decoder.feed(bytes.subspan(at, std::min(chunk, size - at)));
+  }
+  const MsdFileSummary summary = decoder.finish();
+  const std::size_t laid = std::min(size, MSD_FILE_SIZE);
+  if (summary.wholeRecords != laid / GATE_RECORD_SIZE) __builtin_trap();
+  if (summary.cutRecordBytes != laid % GATE_RECORD_SIZE) __builtin_trap();
+  if (summary.longer != (size > MSD_FILE_SIZE)) __builtin_trap();
   return 0;
 }

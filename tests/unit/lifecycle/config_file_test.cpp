@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -143,40 +146,98 @@ TEST_F(ConfigFile, LongLinesKeepTheirFirst135Characters) {
                 "DedADO: Line of DedADO.int longer than 135 characters, 3 dropped"}));
 }
 
-TEST_F(ConfigFile, ReadLineFillsAtMostTheBuffer) {
+// The splitter on bytes, fed whole and one byte at a time: the kept text of each line, and
+// whether a last line without its line feed counts.
+TEST_F(ConfigFile, TheSplitterKeepsAtMost135CharactersOfEachLine) {
+  class Lines final : public ConfigLineSink {
+   public:
+    void onConfigLine(const char* line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+  };
   struct Case {
     std::string content;
-    std::vector<std::pair<int, std::string>> reads;  // result and, for 1, the kept text
+    std::vector<std::string> lines;
   };
   const std::string kept135(135, 'k');
   const std::vector<Case> cases{
-      {"", {{0, ""}}},
-      {"\n\nab", {{1, ""}, {1, ""}, {0, ""}}},
-      {"x\n a\tb c ", {{1, "x"}, {1, "abc"}, {0, ""}}},
-      {std::string(135, 'k') + "\n", {{1, kept135}, {0, ""}}},
-      {std::string(135, 'k') + "zz", {{1, kept135}, {0, ""}}},
+      {"", {}},
+      {"\n\nab", {"", ""}},
+      {"\n\nabc", {"", "", "abc"}},
+      {"x\n a\tb c ", {"x", "abc"}},
+      {kept135 + "\n", {kept135}},
+      {kept135 + "zz", {kept135}},
       {" a\x7F\x80\x20"
        "b\r\n",
-       {{1,
-         "a\x7F"
-         "b"},
-        {0, ""}}},
+       {"a\x7F"
+        "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    writeFile("lines.txt", c.content);
-    std::FILE* file = std::fopen("lines.txt", "r");
-    ASSERT_NE(file, nullptr);
-    for (const auto& [result, text] : c.reads) {
-      auto buffer = std::make_unique<std::array<char, CONFIG_LINE_SIZE>>();
-      buffer->fill('\0');
-      EXPECT_EQ(readConfigLine(file, *buffer), result);
-      if (result == 1) {
-        EXPECT_EQ(std::string(buffer->data()), text);
+    for (const bool byteByByte : {false, true}) {
+      Lines sink;
+      ConfigLineSplitter splitter;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.content.data());
+      if (byteByByte) {
+        for (std::size_t i = 0; i < c.content.size(); ++i) splitter.feed({bytes + i, 1}, sink);
+      } else {
+        splitter.feed({bytes, c.content.size()}, sink);
       }
+      splitter.finish(sink);
+      EXPECT_EQ(sink.lines, c.lines);
     }
-    std::fclose(file);
   }
+}
+
+// Only a regular file is read: a FIFO must not hang start-up, a link to a device that never ends
+// must not either, and a directory is no empty configuration. Each is logged and the defaults hold.
+TEST_F(ConfigFile, WhatIsNotARegularFileIsRefusedWithALine) {
+  const std::vector<std::string> refused{"DedADO: File DedADO.int not found !",
+                                         "DedADO: DedADO.int is not a regular file, not read"};
+  ASSERT_EQ(mkfifo("dedADO.int", 0600), 0);
+  EXPECT_EQ(readConfigFile(block_.state()), 0);
+  EXPECT_EQ(logTexts(), refused);
+
+  std::filesystem::remove("dedADO.int");
+  std::filesystem::create_symlink("/dev/zero", "dedADO.int");
+  test::resetStandins();
+  EXPECT_EQ(readConfigFile(block_.state()), 0);
+  EXPECT_EQ(logTexts(), refused);
+
+  std::filesystem::remove("dedADO.int");
+  std::filesystem::create_directory("dedADO.int");
+  test::resetStandins();
+  EXPECT_EQ(readConfigFile(block_.state()), 0);
+  EXPECT_EQ(logTexts(), refused);
+  EXPECT_EQ(block_->rbeRate, 3000);
+  EXPECT_EQ(block_->alarmsOn | block_->rbeOn, 0);
+}
+
+// The first 4096 bytes are read; the line they cut and every line after them are not, and a line
+// says so. A file of exactly 4096 bytes is read whole.
+TEST_F(ConfigFile, AFileLongerThanTheCapIsReadUpToItsLastWholeLine) {
+  std::string padding;
+  while (padding.size() < CONFIG_FILE_MAX - 20) padding += "# comment line......\n";
+  padding.resize(CONFIG_FILE_MAX - 20);
+  std::string content = padding + "ALARM=ON\n";  // ends within the cap
+  content += std::string(CONFIG_FILE_MAX - content.size() - 2, '#') + "\n";
+  content += "RBE=ON,30\n";  // cut by the cap
+  writeFile("dedADO.int", content);
+  EXPECT_EQ(readConfigFile(block_.state()), 1);
+  EXPECT_EQ(block_->alarmsOn, 1);
+  EXPECT_EQ(block_->rbeOn, 0);
+  EXPECT_EQ(logTexts().back(),
+            "DedADO: DedADO.int longer than 4096 bytes, the lines past them not read");
+
+  test::resetStandins();
+  block_->alarmsOn = 0;
+  std::string exact;
+  while (exact.size() < CONFIG_FILE_MAX - 8) exact += "#\n";
+  exact += "ALARM=ON";
+  ASSERT_EQ(exact.size(), CONFIG_FILE_MAX);
+  writeFile("dedADO.int", exact);
+  EXPECT_EQ(readConfigFile(block_.state()), 1);
+  EXPECT_EQ(block_->alarmsOn, 1);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{ALARM_LINE});
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "lifecycle/msd_database.h"
+#include "lifecycle/msd_records.h"
 #include "state/tables.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
@@ -54,9 +59,20 @@ void fillPattern(VpiState& state, std::uint32_t seed) {
   }
 }
 
+// The names in the current directory, sorted.
+std::vector<std::string> directoryNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class MsdDatabase : public test::StandinTest {
  protected:
   VpiState& state() { return block_.state(); }
+  std::string tempName() { return msdTempName(state()).text; }
   test::FreshDirectory directory_;
   test::InstanceBlock block_;
 };
@@ -67,7 +83,7 @@ TEST_F(MsdDatabase, SavedTableLoadsBackRecordForRecord) {
   saveMsdDatabase(state());
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Write Bristol database to file !!"});
   EXPECT_EQ(readFile("QelMSD.dat"), saved);
-  EXPECT_FALSE(std::filesystem::exists("QelMSD.dat.tmp"));
+  EXPECT_EQ(directoryNames(), std::vector<std::string>{"QelMSD.dat"}) << "no temporary file left";
 
   resetTables(state());
   test::resetStandins();
@@ -76,11 +92,96 @@ TEST_F(MsdDatabase, SavedTableLoadsBackRecordForRecord) {
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Read Bristol database from file !!"});
 }
 
+// The temporary file is named for this process and this instance block: "QelMSD.dat." and
+// "<pid>-<address>", a name no other live save can have.
+TEST_F(MsdDatabase, TheTemporaryFileIsNamedForTheProcessAndTheInstance) {
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "QelMSD.dat.%lu-%llx",
+                static_cast<unsigned long>(getpid()),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&state())));
+  EXPECT_EQ(tempName(), expected);
+  test::InstanceBlock other;
+  EXPECT_NE(std::string(msdTempName(other.state()).text), tempName());
+}
+
 TEST_F(MsdDatabase, SaveReplacesAnExistingFileWholeAndIsAlwaysFullLength) {
   writeFile("QelMSD.dat", Bytes(FILE_SIZE + 100, 0xAB));
   resetTables(state());
   saveMsdDatabase(state());
   EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
+}
+
+// Two instances of one process saving at once, each through a file of its own: the file always
+// holds the whole table of one of them, never records of both, and no save fails.
+TEST_F(MsdDatabase, TwoInstancesSavingAtOnceNeverMixTheirTables) {
+  test::InstanceBlock other;
+  fillPattern(state(), 10);
+  fillPattern(other.state(), 11);
+  const Bytes mine = tableImage(state());
+  const Bytes theirs = tableImage(other.state());
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::thread first([&] { saveMsdDatabase(state()); });
+    std::thread second([&] { saveMsdDatabase(other.state()); });
+    first.join();
+    second.join();
+    const Bytes file = readFile("QelMSD.dat");
+    EXPECT_TRUE(file == mine || file == theirs);
+    EXPECT_EQ(directoryNames(), std::vector<std::string>{"QelMSD.dat"});
+  }
+  for (const auto& line : logTexts()) EXPECT_EQ(line, "DedADO: Write Bristol database to file !!");
+}
+
+// Whatever is planted under a temporary name (a link to another file, another instance's file
+// left over), the save writes nothing through it and removes nothing of it.
+TEST_F(MsdDatabase, ThePlantedAndTheForeignAreNeverWrittenOrRemoved) {
+  writeFile("victim", Bytes{1, 2, 3});
+  writeFile("QelMSD.dat.999-abc", Bytes{4, 5});  // another process's orphan
+  std::filesystem::create_symlink("victim", "QelMSD.dat.tmp");
+  fillPattern(state(), 12);
+  saveMsdDatabase(state());
+  EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
+
+  // A link planted under this save's own name: the exclusive create refuses it.
+  const Bytes saved = readFile("QelMSD.dat");
+  test::resetStandins();
+  std::filesystem::create_symlink("victim", tempName());
+  fillPattern(state(), 13);
+  saveMsdDatabase(state());
+  EXPECT_EQ(readFile("victim"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(readFile("QelMSD.dat.999-abc"), (Bytes{4, 5}));
+  EXPECT_EQ(readFile("QelMSD.dat"), saved) << "the previous file stands";
+  EXPECT_TRUE(std::filesystem::is_symlink(tempName())) << "not removed: not this save's file";
+  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not save Bristol database (create "
+                                                 "of " +
+                                                 tempName() + " failed), QelMSD.dat kept"});
+}
+
+TEST_F(MsdDatabase, MissingFileLeavesTheTable) {
+  fillPattern(state(), 4);
+  const Bytes before = tableImage(state());
+  EXPECT_EQ(loadMsdDatabase(state()), 0);
+  EXPECT_EQ(tableImage(state()), before);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find QelMSD.dat file !"});
+}
+
+// Only a regular file is read: a FIFO in its place must not hang start-up, a directory must not
+// read as an empty file.
+TEST_F(MsdDatabase, WhatIsNotARegularFileIsNotRead) {
+  ASSERT_EQ(mkfifo("QelMSD.dat", 0600), 0);
+  fillPattern(state(), 4);
+  const Bytes before = tableImage(state());
+  EXPECT_EQ(loadMsdDatabase(state()), 0);
+  EXPECT_EQ(tableImage(state()), before);
+  const std::vector<std::string> refused{"DedADO: Can not find QelMSD.dat file !",
+                                         "DedADO: QelMSD.dat is not a regular file, not read"};
+  EXPECT_EQ(logTexts(), refused);
+
+  std::filesystem::remove("QelMSD.dat");
+  std::filesystem::create_directory("QelMSD.dat");
+  test::resetStandins();
+  EXPECT_EQ(loadMsdDatabase(state()), 0);
+  EXPECT_EQ(logTexts(), refused);
 }
 
 TEST_F(MsdDatabase, ShortLongAndEmptyFiles) {
@@ -121,6 +222,31 @@ TEST_F(MsdDatabase, ShortLongAndEmptyFiles) {
   }
 }
 
+// The decoder works on bytes fed in any chunks: a record that straddles two chunks, or a chunk
+// of one byte, lays the same table.
+TEST_F(MsdDatabase, TheDecoderGivesTheSameTableWhateverTheChunks) {
+  fillPattern(state(), 14);
+  Bytes file = tableImage(state());
+  file.resize(FILE_SIZE - 7);  // a last record cut short too
+  for (const std::size_t chunk :
+       {std::size_t{1}, std::size_t{5}, std::size_t{12}, std::size_t{4099}, FILE_SIZE}) {
+    SCOPED_TRACE(chunk);
+    test::InstanceBlock target;
+    resetTables(target.state());
+    MsdFileDecoder decoder(target.state().gates);
+    for (std::size_t at = 0; at < file.size(); at += chunk) {
+      decoder.feed(
+          std::span<const std::uint8_t>(file).subspan(at, std::min(chunk, file.size() - at)));
+    }
+    const MsdFileSummary summary = decoder.finish();
+    EXPECT_EQ(summary.wholeRecords, GATE_TABLE_SIZE - 1);
+    EXPECT_EQ(summary.cutRecordBytes, 5u);
+    EXPECT_FALSE(summary.longer);
+    const Bytes laid = tableImage(target.state());
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), laid.begin()));
+  }
+}
+
 TEST_F(MsdDatabase, RecordCutShortReplacesOnlyItsFirstBytes) {
   resetTables(state());
   Bytes file(30);
@@ -140,32 +266,24 @@ TEST_F(MsdDatabase, RecordCutShortReplacesOnlyItsFirstBytes) {
   EXPECT_EQ(state().gates[3].status, GATE_PENDING);
 }
 
-TEST_F(MsdDatabase, MissingFileLeavesTheTable) {
-  fillPattern(state(), 4);
-  const Bytes before = tableImage(state());
-  EXPECT_EQ(loadMsdDatabase(state()), 0);
-  EXPECT_EQ(tableImage(state()), before);
-  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find QelMSD.dat file !"});
-}
-
-// The system's files, with one step made to fail: the Nth write of a record, the flush to the
-// disk, the close, the rename or the creation of the temporary file.
+// The system's files, with one step made to fail: the Nth write of a chunk of records, the flush
+// to the disk, the close, the rename or the creation of the temporary file.
 class FailingFiles : public platform::FileSystem {
  public:
   enum class Step { CREATE, WRITE, FLUSH, CLOSE, RENAME };
   FailingFiles(Step step, std::size_t write = 0) : step_(step), failingWrite_(write) {}
 
-  std::FILE* open(const char* name, const char* mode) const override {
-    return step_ == Step::CREATE ? nullptr : FileSystem::open(name, mode);
+  platform::FileHandle createNew(const char* name) const override {
+    return step_ == Step::CREATE ? platform::NO_FILE : FileSystem::createNew(name);
   }
-  bool write(std::FILE* file, std::span<const std::uint8_t> bytes) const override {
+  bool writeAll(platform::FileHandle file, std::span<const std::uint8_t> bytes) const override {
     if (step_ == Step::WRITE && ++writes_ == failingWrite_) return false;
-    return FileSystem::write(file, bytes);
+    return FileSystem::writeAll(file, bytes);
   }
-  bool flushToDisk(std::FILE* file) const override {
+  bool flushToDisk(platform::FileHandle file) const override {
     return step_ != Step::FLUSH && FileSystem::flushToDisk(file);
   }
-  bool close(std::FILE* file) const override {
+  bool close(platform::FileHandle file) const override {
     return FileSystem::close(file) && step_ != Step::CLOSE;
   }
   bool replace(const char* from, const char* to) const override {
@@ -178,26 +296,22 @@ class FailingFiles : public platform::FileSystem {
   mutable std::size_t writes_ = 0;
 };
 
-TEST_F(MsdDatabase, FailedSaveKeepsThePreviousFileWhole) {
+TEST_F(MsdDatabase, FailedSaveKeepsThePreviousFileWholeAndRemovesItsOwn) {
   using Step = FailingFiles::Step;
   struct Case {
     const char* name;
     FailingFiles files;
-    std::vector<std::string> lines;
-  };
-  const std::string writing = "DedADO: Write Bristol database to file !!";
-  auto failure = [](const char* step) {
-    return std::string("DedADO: Can not save Bristol database (") + step +
-           " of QelMSD.dat.tmp failed), QelMSD.dat kept";
+    bool writing;
+    const char* step;
   };
   const std::vector<Case> cases{
-      {"create", FailingFiles(Step::CREATE), {failure("create")}},
-      {"first write", FailingFiles(Step::WRITE, 1), {writing, failure("write")}},
-      {"middle write", FailingFiles(Step::WRITE, 1000), {writing, failure("write")}},
-      {"last write", FailingFiles(Step::WRITE, GATE_TABLE_SIZE), {writing, failure("write")}},
-      {"flush", FailingFiles(Step::FLUSH), {writing, failure("flush")}},
-      {"close", FailingFiles(Step::CLOSE), {writing, failure("close")}},
-      {"rename", FailingFiles(Step::RENAME), {writing, failure("rename")}},
+      {"create", FailingFiles(Step::CREATE), false, "create"},
+      {"first write", FailingFiles(Step::WRITE, 1), true, "write"},
+      {"middle write", FailingFiles(Step::WRITE, 30), true, "write"},
+      {"last write", FailingFiles(Step::WRITE, 64), true, "write"},
+      {"flush", FailingFiles(Step::FLUSH), true, "flush"},
+      {"close", FailingFiles(Step::CLOSE), true, "close"},
+      {"rename", FailingFiles(Step::RENAME), true, "rename"},
   };
   fillPattern(state(), 5);
   saveMsdDatabase(state());
@@ -210,24 +324,25 @@ TEST_F(MsdDatabase, FailedSaveKeepsThePreviousFileWhole) {
     test::resetStandins();
     saveMsdDatabase(state(), c.files);
     EXPECT_EQ(readFile("QelMSD.dat"), previous);
-    EXPECT_FALSE(std::filesystem::exists("QelMSD.dat.tmp"));
-    EXPECT_EQ(logTexts(), c.lines);
+    EXPECT_EQ(directoryNames(), std::vector<std::string>{"QelMSD.dat"});
+    std::vector<std::string> lines;
+    if (c.writing) lines.emplace_back("DedADO: Write Bristol database to file !!");
+    lines.push_back(std::string("DedADO: Can not save Bristol database (") + c.step + " of " +
+                    tempName() + " failed), QelMSD.dat kept");
+    EXPECT_EQ(logTexts(), lines);
   }
   // The next save that succeeds puts the new table in place.
   saveMsdDatabase(state());
   EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
 }
 
-// Kills the process at the Nth record, after the records before it have reached the file.
+// Kills the process at the Nth chunk, after the chunks before it have reached the file.
 class KilledMidSave : public platform::FileSystem {
  public:
   explicit KilledMidSave(std::size_t atWrite) : atWrite_(atWrite) {}
-  bool write(std::FILE* file, std::span<const std::uint8_t> bytes) const override {
-    if (++writes_ == atWrite_) {
-      std::fflush(file);
-      std::raise(SIGKILL);
-    }
-    return FileSystem::write(file, bytes);
+  bool writeAll(platform::FileHandle file, std::span<const std::uint8_t> bytes) const override {
+    if (++writes_ == atWrite_) std::raise(SIGKILL);
+    return FileSystem::writeAll(file, bytes);
   }
 
  private:
@@ -242,11 +357,14 @@ TEST_F(MsdDatabase, ProcessKilledDuringTheSaveLeavesThePreviousFileWhole) {
   const Bytes previous = readFile("QelMSD.dat");
 
   fillPattern(state(), 8);
-  EXPECT_EXIT(saveMsdDatabase(state(), KilledMidSave(20000)), ::testing::KilledBySignal(SIGKILL),
-              "");
+  EXPECT_EXIT(saveMsdDatabase(state(), KilledMidSave(40)), ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(readFile("QelMSD.dat"), previous);
-  // What the killed save left behind is only ever a temporary file, which the next save replaces.
-  EXPECT_EQ(readFile("QelMSD.dat.tmp").size(), 19999 * GATE_RECORD_SIZE);
+  // What the killed save left behind is only ever its own temporary file (the README says how to
+  // recognise such orphans); the load never reads it.
+  const auto names = directoryNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1].rfind("QelMSD.dat.", 0), 0u);
+  EXPECT_EQ(std::filesystem::file_size(names[1]), 39 * 512 * GATE_RECORD_SIZE);
   resetTables(state());
   EXPECT_EQ(loadMsdDatabase(state()), 1);
   EXPECT_EQ(tableImage(state()), previous);
@@ -254,7 +372,6 @@ TEST_F(MsdDatabase, ProcessKilledDuringTheSaveLeavesThePreviousFileWhole) {
   fillPattern(state(), 9);
   saveMsdDatabase(state());
   EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
-  EXPECT_FALSE(std::filesystem::exists("QelMSD.dat.tmp"));
 }
 
 }  // namespace
