@@ -50,6 +50,29 @@ std::int32_t checkGateType(AddressData& data) {
   return VPI_REJECT;
 }
 
+// Binds the gate's slot to its RTU. A slot that holds another RTU's binding, or an MSD without
+// any RTU (a database file from another configuration, or a damaged one), forgets its MSD: the
+// MSD belongs to another signal, and a read by it would report that signal's value as this
+// gate's. The gate then learns its MSD by name again.
+void bindToRtu(VpiState& state, std::int32_t key, std::uint16_t rtuAddress) {
+  GateSlot& slot = state.gates[static_cast<std::size_t>(key)];
+  const std::uint16_t previous = load(slot.rtuAddress);
+  const std::uint16_t msd = load(slot.msd);
+  if (previous != rtuAddress && (previous != 0 || msd != 0)) {
+    err(host::LOG_TRACE,
+        "DedADO: Gate %d was bound to RTU %d with MSD %X, now RTU %d: MSD forgotten", key, previous,
+        msd, rtuAddress);
+    store(slot.msd, 0);
+    store(slot.dbVersion, 0);
+    store(slot.status, GATE_PENDING);
+    std::atomic_ref<std::uint8_t>(slot.flags)
+        .fetch_and(static_cast<std::uint8_t>(~FLAG_HAS_VALUE), std::memory_order_relaxed);
+  } else if (load(slot.status) == GATE_NOT_COMPILED) {
+    store(slot.status, GATE_PENDING);
+  }
+  store(slot.rtuAddress, rtuAddress);
+}
+
 }  // namespace
 
 std::int32_t compileSignalAddress(VpiState& state, AddressData& data, AddressText& text,
@@ -80,7 +103,7 @@ std::int32_t compileSignalAddress(VpiState& state, AddressData& data, AddressTex
   }
   // The binding is what block reads, MSD polls and the reply decoder walk by; it stays even if
   // the checks below refuse the address.
-  store(state.gates[static_cast<std::size_t>(data.key)].rtuAddress, *node);
+  bindToRtu(state, data.key, *node);
 
   if (!holdsExactlyTwoDots(text, colon)) return VPI_REJECT;
   return checkGateType(data);

@@ -80,8 +80,11 @@ bool initInstance(VpiState& state) {
   resetTables(state);
   resetWriteHandshake(state);
   loadMsdDatabase(state);
-  // Whatever the file held, no saved status is ever reported: every gate waits for its reply.
-  for (auto& gate : state.gates) store(gate.status, GATE_PENDING);
+  // Whatever the file held, no saved status is ever reported: every gate waits for its reply. A
+  // slot the file bound counts for its RTU only once this run's configuration compiles its gate.
+  for (auto& gate : state.gates) {
+    store(gate.status, load(gate.rtuAddress) != 0 ? GATE_NOT_COMPILED : GATE_PENDING);
+  }
   return true;
 }
 

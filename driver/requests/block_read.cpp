@@ -19,10 +19,17 @@ std::int32_t blockRead(VpiState& state, const GateIoData& io) {
     return VPI_REJECT;
   }
 
-  waitForBuffers(BufferWait::BeforeBlockRead);
-
   const GateSlot& firstSlot = state.gates[first];
   const std::uint16_t rtu = load(firstSlot.rtuAddress);
+  // The block's RTU is its first gate's: a first gate that no address bound in this run names no
+  // RTU, and its walk would run over gates that are not this block's.
+  if (rtu == 0 || !boundTo(firstSlot, rtu)) {
+    err(host::LOG_NOTICE, "DedADO: Block read of gate %d refused, the gate is bound to no RTU",
+        first);
+    return VPI_REJECT;
+  }
+  waitForBuffers(BufferWait::BeforeBlockRead);
+
   std::array<std::uint16_t, BLOCK_MAX_GATES> msds{};
   std::size_t listed = 0;
   for (std::uint32_t gate = first; static_cast<std::int32_t>(listed) < count;) {

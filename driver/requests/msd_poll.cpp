@@ -72,7 +72,7 @@ Packet fillPacket(VpiState& state, std::uint16_t rtu, std::uint32_t gate, wire::
   std::size_t nameBytes = 0;
   beginReadByName(request);
   for (; gate < GATE_TABLE_SIZE; ++gate) {
-    if (load(state.gates[gate].rtuAddress) != rtu) continue;
+    if (!boundTo(state.gates[gate], rtu)) continue;
     const HostSignalName signal = hostSignalName(state, gate);
     if (!signal.found) {
       unbindUnnamedGate(state, gate, rtu);
@@ -101,7 +101,7 @@ std::int32_t pollMsds(VpiState& state, const GateIoData& io) {
   setPolling(state, 1);
 
   for (auto& gate : state.gates) {
-    if (load(gate.rtuAddress) != rtu) continue;
+    if (!boundTo(gate, rtu)) continue;
     store(gate.status, GATE_PENDING);
     store(gate.msd, 0);
   }

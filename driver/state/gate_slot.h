@@ -13,6 +13,11 @@ namespace dedado {
 inline constexpr std::uint8_t GATE_OK = 0;
 inline constexpr std::uint8_t GATE_PENDING = 1;
 inline constexpr std::uint8_t GATE_COMM_ERROR = 2;
+// A slot the MSD database file bound to an RTU, whose gate no address compiled since start-up:
+// it keeps its MSD for the gate's compile, but until then it is no gate of its RTU's (block reads,
+// reply walks, MSD polls and look-ups by MSD pass it by), so that no value goes to a gate id this
+// configuration does not use. A read answers it as pending.
+inline constexpr std::uint8_t GATE_NOT_COMPILED = 3;
 
 inline constexpr std::uint8_t FLAG_HAS_VALUE = 0x01;
 inline constexpr std::uint8_t FLAG_M = 0x10;
@@ -40,6 +45,12 @@ T load(const T& field) {
 template <typename T, typename V>
 void store(T& field, V value) {
   std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
+}
+
+// Whether the slot is one of the RTU's gates in this run: bound to it, and compiled since
+// start-up.
+inline bool boundTo(const GateSlot& slot, std::uint16_t rtuAddress) {
+  return load(slot.rtuAddress) == rtuAddress && load(slot.status) != GATE_NOT_COMPILED;
 }
 
 // The packed file record.

@@ -66,7 +66,7 @@ void registerRtu(VpiState& state, std::uint16_t rtuAddress, const char* text) {
 
 std::uint16_t nextGateOfRtu(const VpiState& state, std::uint32_t gateId, std::uint16_t rtuAddress) {
   for (std::uint32_t id = gateId + 1; id < GATE_TABLE_SIZE; ++id) {
-    if (load(state.gates[id].rtuAddress) == rtuAddress) return static_cast<std::uint16_t>(id);
+    if (boundTo(state.gates[id], rtuAddress)) return static_cast<std::uint16_t>(id);
   }
   return NO_GATE;
 }
@@ -91,7 +91,8 @@ std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std:
   if (!matchable(rtuAddress, msd)) return -1;
   for (std::uint32_t id = 0; id < GATE_TABLE_SIZE; ++id) {
     const auto& gate = state.gates[id];
-    if (load(gate.rtuAddress) == rtuAddress && load(gate.msd) == msd) {
+    if (load(gate.rtuAddress) == rtuAddress && load(gate.msd) == msd &&
+        load(gate.status) != GATE_NOT_COMPILED) {
       return static_cast<std::int32_t>(id);
     }
   }

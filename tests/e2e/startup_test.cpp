@@ -7,6 +7,7 @@
 #include <bit>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "module_loader.h"
 #include "support/fresh_directory.h"
@@ -60,10 +61,22 @@ TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWa
       0xFE60, 5, 7, {0x00, 0x02, 0x02, 0x00, 0x00, 0x48, 0x41, 0x10, 0x01, 0x34, 0x12, 0x24, 0x77});
   standin::host::stopAfterWaits(2);
 
+  bsi()->addNode("RTU1", 7);
+
   StartData start{};
   start.active = 1;
   start.pollPeriod = 100;
   ASSERT_EQ(call(VPI_START, 3, &start), VPI_DONE);
+  // The host compiles its gates before the receive thread takes its first message; the slots the
+  // file bound count for their RTU from then on.
+  for (const auto& [id, address, type] :
+       {std::tuple{5, "RTU1:AI.FLOW.VAL", 3}, std::tuple{6, "RTU1:DO.PUMP.RUN", 6}}) {
+    AddressData data{};
+    data.address = address;
+    data.gateId = static_cast<std::uint16_t>(id);
+    data.gateType = type;
+    ASSERT_EQ(call(VPI_ADDRESS, 3, &data), VPI_DONE) << address;
+  }
   ASSERT_TRUE(standin::host::waitForClientsRemoved(1));
   ASSERT_TRUE(standin::clock::waitFor([this] { return !running(); }));
 

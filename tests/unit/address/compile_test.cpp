@@ -254,23 +254,70 @@ TEST_F(AddressCompile, RefusesABitGateWhosePlainGateIsBeyondTheTable) {
 }
 
 // Compiling binds the slot and touches nothing else in it, so a gate keeps the MSD it learnt.
-TEST_F(AddressCompile, RecompileKeepsWhatTheSlotLearnt) {
+// What a compile keeps of what the slot held: everything when the slot was bound to the same RTU
+// (a recompile, or a slot the MSD database bound), but not the MSD of another RTU's signal, nor
+// an MSD bound to no RTU (a database from another configuration, or a damaged one): a read by
+// that MSD would report another signal's value as this gate's.
+TEST_F(AddressCompile, ABindingKeepsTheSlotsMsdOnlyForTheSameRtu) {
+  struct Case {
+    const char* name;
+    std::uint16_t rtuBefore;
+    std::uint16_t msdBefore;
+    std::uint8_t statusBefore;
+    bool keeps;
+    std::uint8_t statusAfter;
+  };
+  const Case cases[] = {
+      {"the same RTU", RTU1, 0x2A, GATE_OK, true, GATE_OK},
+      {"the same RTU, from the file", RTU1, 0x2A, GATE_NOT_COMPILED, true, GATE_PENDING},
+      {"another RTU", 3, 0x2A, GATE_OK, false, GATE_PENDING},
+      {"another RTU, from the file", 3, 0x2A, GATE_NOT_COMPILED, false, GATE_PENDING},
+      {"no RTU, with an MSD", 0, 0x2A, GATE_OK, false, GATE_PENDING},
+      {"no RTU, no MSD", 0, 0, GATE_PENDING, true, GATE_PENDING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetStandins();
+    bsi()->addNode("RTU1", RTU1);
+    GateSlot& slot = block_->gates[17];
+    slot = {.value = 0x41CC0000,
+            .rtuAddress = c.rtuBefore,
+            .msd = c.msdBefore,
+            .dbVersion = 2,
+            .status = c.statusBefore,
+            .flags = 0x51};
+    ASSERT_EQ(compile("RTU1:AI.VALUE.X", 17, GATE_ANALOG).result, VPI_DONE);
+    EXPECT_EQ(slot.rtuAddress, RTU1);
+    EXPECT_EQ(slot.status, c.statusAfter);
+    EXPECT_EQ(slot.value, 0x41CC0000u);
+    if (c.keeps) {
+      EXPECT_EQ(slot.msd, c.msdBefore);
+      EXPECT_EQ(slot.dbVersion, 2);
+      EXPECT_EQ(slot.flags, 0x51);
+      EXPECT_TRUE(logTexts().empty());
+    } else {
+      EXPECT_EQ(slot.msd, 0) << "learnt again by name";
+      EXPECT_EQ(slot.dbVersion, 0);
+      EXPECT_EQ(slot.flags, 0x50) << "no value held";
+      ASSERT_EQ(logTexts().size(), 1u);
+      EXPECT_EQ(standin::host::log()[0].level, 8);
+    }
+  }
+  // A recompile keeps what the slot learnt since, and the RTU is registered once.
+  ASSERT_EQ(compile("RTU1:AI.VALUE.X", 17, GATE_ANALOG).result, VPI_DONE);
+  EXPECT_EQ(block_->rtus[1].rtuAddress, RTU_FREE);
+}
+
+// A slot bound to another RTU is cleared also when a later check refuses the address: the
+// binding is made before the checks.
+TEST_F(AddressCompile, AForeignMsdIsForgottenEvenWhenTheAddressIsThenRefused) {
   GateSlot& slot = block_->gates[17];
-  slot = {.value = 0x41CC0000,
-          .rtuAddress = 3,
-          .msd = 0x2A,
-          .dbVersion = 2,
-          .status = GATE_OK,
-          .flags = 0x51};
-  ASSERT_EQ(compile("RTU1:AI.VALUE.X", 17, GATE_ANALOG).result, VPI_DONE);
-  ASSERT_EQ(compile("RTU1:AI.VALUE.X", 17, GATE_ANALOG).result, VPI_DONE);
+  slot = {
+      .value = 0, .rtuAddress = 3, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0x01};
+  ASSERT_EQ(compile("RTU1:AI.VALUE", 17, GATE_ANALOG).result, VPI_REJECT);  // one dot
   EXPECT_EQ(slot.rtuAddress, RTU1);
-  EXPECT_EQ(slot.msd, 0x2A);
-  EXPECT_EQ(slot.dbVersion, 2);
-  EXPECT_EQ(slot.value, 0x41CC0000u);
-  EXPECT_EQ(slot.status, GATE_OK);
-  EXPECT_EQ(slot.flags, 0x51);
-  EXPECT_EQ(block_->rtus[1].rtuAddress, RTU_FREE) << "the RTU is registered once";
+  EXPECT_EQ(slot.msd, 0);
+  EXPECT_EQ(slot.status, GATE_PENDING);
 }
 
 // The first registration of an RTU keeps the name it was first met with.

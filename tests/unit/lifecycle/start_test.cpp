@@ -167,14 +167,19 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   EXPECT_EQ(state().rbeOn, 1);
   EXPECT_EQ(state().rbeRate, 300);
   EXPECT_EQ(state().writePending.load(), NO_GATE) << "no write in flight";
+  // A slot the file bound waits for its gate's compile; every other slot is pending.
   const GateSlot& g = state().gates[3];
-  EXPECT_EQ(g.status, GATE_PENDING);
+  EXPECT_EQ(g.status, GATE_NOT_COMPILED);
   EXPECT_EQ(g.msd, 0x1234);
   EXPECT_EQ(g.dbVersion, 0x7724);
   EXPECT_EQ(g.rtuAddress, 7);
   EXPECT_EQ(g.value, 0x41200000u);
   EXPECT_EQ(g.flags, 0x13);
-  for (const auto& gate : state().gates) ASSERT_EQ(gate.status, GATE_PENDING);
+  for (std::size_t id = 0; id < GATE_TABLE_SIZE; ++id) {
+    if (id != 3) {
+      ASSERT_EQ(state().gates[id].status, GATE_PENDING) << id;
+    }
+  }
   EXPECT_EQ(state().rtus[0].rtuAddress, RTU_FREE);
 
   const auto clients = standin::host::clientsMade();
@@ -290,7 +295,7 @@ TEST_F(Startup, EmptyReplyAnswersAnAwaitedWriteAfterItsStatus) {
   state().gates[5] = {0, 7, 0x40, 1, GATE_OK, 0};
   saveMsdDatabase(state());
   ASSERT_EQ(start(1, 100, 1), VPI_DONE);
-  ASSERT_EQ(load(state().gates[5].status), GATE_PENDING);
+  ASSERT_EQ(load(state().gates[5].status), GATE_NOT_COMPILED);
 
   ASSERT_TRUE(claimWrite(state(), 5));
   bsi()->queueMessage(MSG_RDB_REPLY, 5, 7, {0x00, 0x00});
