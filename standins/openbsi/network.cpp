@@ -360,6 +360,19 @@ bool Network::requestReinit(const std::string& rtu) {
   return true;
 }
 
+bool Network::restart(const std::string& rtu) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  Station* station = byName(rtu);
+  if (station == nullptr) return false;
+  station->rbeRunning = false;
+  ++station->rbeGeneration;  // ends the scan chain
+  station->changed.clear();
+  station->rbeSequence = 0;
+  apply(happening(ScenarioEvent::Action::Reinit, rtu), now());
+  return true;
+}
+
 bool Network::sendRer(const std::string& rtu, std::uint8_t code) {
   std::lock_guard lock(mutex_);
   catchUp();
@@ -409,13 +422,19 @@ bool Network::changeDatabase(const std::string& rtu) {
   return true;
 }
 
-bool Network::deliverMalformed(Malformed kind, const std::string& rtu, std::uint16_t msgId) {
+bool Network::deliverMalformed(Malformed kind, const std::string& rtu, std::uint16_t msgId,
+                               const std::string& signal) {
   std::lock_guard lock(mutex_);
   catchUp();
   Station* station = byName(rtu);
   if (station == nullptr) return false;
-  const std::uint16_t msd =
+  std::uint16_t msd =
       station->config.signals.empty() ? std::uint16_t{1} : station->config.signals[0].msd;
+  if (!signal.empty()) {
+    const auto index = signalIndex(*station, signal);
+    if (!index) return false;
+    msd = station->config.signals[*index].msd;
+  }
   auto message = malformedMessage(kind, station->config.address, station->config.dbVersion, msd);
   deliver(now(),
           {dedado::bsi::RX_MESSAGE,

@@ -77,12 +77,18 @@ class Network final : public bsi::Backend {
   void setRouteResults(std::int32_t alarms, std::int32_t rbe);
   void announceShutdown();
   bool requestReinit(const std::string& rtu);
+  // The RTU restarts: it stops reporting by exception, forgets what changed and starts its report
+  // sequence again at 0, then asks for an RBE init request (0x82). Only an init request starts
+  // its reports again.
+  bool restart(const std::string& rtu);
   bool sendRer(const std::string& rtu, std::uint8_t code);
   bool setValue(const std::string& rtu, const std::string& signal, float value);
   bool setBits(const std::string& rtu, const std::string& signal, const std::string& bits);
   bool raiseAlarm(const std::string& rtu, const std::string& signal);
   bool changeDatabase(const std::string& rtu);
-  bool deliverMalformed(Malformed kind, const std::string& rtu, std::uint16_t msgId = 0);
+  // The message names the MSD of `signal`, or of the RTU's first signal when none is given.
+  bool deliverMalformed(Malformed kind, const std::string& rtu, std::uint16_t msgId = 0,
+                        const std::string& signal = {});
   void deliverRaw(std::uint16_t msgType, std::uint16_t msgId, std::uint16_t rtuAddress,
                   std::vector<std::uint8_t> body);
 

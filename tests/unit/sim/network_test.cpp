@@ -279,6 +279,48 @@ TEST_F(SimulatedNetwork, AnRtuAsksForReinitialisation) {
   EXPECT_EQ(lastBody(), (Bytes{0x82}));
 }
 
+TEST_F(SimulatedNetwork, ARestartedRtuAsksForReinitialisationAndReportsOnlyAfterAnInit) {
+  auto rtu = rtu1();
+  rtu.options.rbeRunning = true;
+  rtu.options.rbeRate = 10;  // one second
+  network_->addRtu(rtu);
+  ASSERT_EQ(BSIRouteRBE(1), 1);
+  ASSERT_TRUE(network_->setValue("RTU1", "AI.FLOW.X", 30.0f));
+  auto r = receiveNext();
+  ASSERT_EQ(r.msgType, 0xFEF2);
+  EXPECT_EQ(lastBody()[11], 0);  // rbeSeq
+
+  ASSERT_TRUE(network_->setValue("RTU1", "AI.FLOW.X", 31.0f));
+  ASSERT_TRUE(network_->restart("RTU1"));
+  r = receiveOnce();
+  EXPECT_EQ(r.msgType, 0xFEF2);
+  EXPECT_EQ(r.rtuAddress, 7);
+  EXPECT_EQ(lastBody(), (Bytes{0x82}));
+  // The scans have stopped: a change waits for an init request.
+  ASSERT_TRUE(network_->setValue("RTU1", "AI.FLOW.X", 32.0f));
+  EXPECT_EQ(receiveNext(500).result, 2);
+
+  // An init request at a rate of 2 s: every signal at the next scan, the sequence from 0 again.
+  const std::uint64_t initAt = standin::clock::now();
+  ASSERT_EQ(
+      sendRequest(7, 0xA2, 0xFFFF, {0x03, 0x01, 0x14, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03}, false),
+      1);
+  r = receiveNext();
+  ASSERT_EQ(r.msgType, 0xFEF2);
+  EXPECT_EQ(lastBody()[11], 0);
+  EXPECT_EQ(lastBody()[12], 2);
+  EXPECT_EQ(network_->deliveries().back().at - initAt, 2024u);  // scan, latency, next 8 ms poll
+  EXPECT_FALSE(network_->restart("NOSUCH"));
+}
+
+TEST_F(SimulatedNetwork, AMalformedMessageNamesTheSignalAsked) {
+  network_->addRtu(rtu1());
+  ASSERT_TRUE(network_->deliverMalformed(Malformed::RbeTruncatedElement, "RTU1", 0, "DI.PUMP.RUN"));
+  receiveOnce();
+  EXPECT_EQ(lastBody()[14], 0x11);  // the MSD of the pump, not of the first signal
+  EXPECT_FALSE(network_->deliverMalformed(Malformed::RbeTruncatedElement, "RTU1", 0, "NO.SUCH.X"));
+}
+
 TEST_F(SimulatedNetwork, ALimitCrossingRaisesATimeStampedAlarmWithItsStatusByte) {
   network_->addRtu(rtu1());
   ASSERT_EQ(BSIRouteAlarms(1), 1);
