@@ -24,6 +24,42 @@ class MsdPollTest : public GateIoTest {
   FreshDirectory directory_;
 };
 
+// A slot the database file bound whose gate this run's configuration never compiled: it is no
+// gate of its RTU until compiled, so the block read, the reply's walk, the look-up by MSD and the
+// poll all pass it by, and it keeps what the file gave it.
+TEST_F(MsdPollTest, ASlotNoAddressCompiledTakesNoPartInTheRtusWalks) {
+  bind(3, 7, "RTU1:AI.A.X");
+  bind(5, 7, "RTU1:AI.OLD.X");
+  bind(9, 7, "RTU1:AI.D.Z");
+  gate(5).status = GATE_NOT_COMPILED;
+
+  EXPECT_EQ(read(io(KIND_BLOCK, 3 | (3 << 16), "!B00003 3", GATE_LOGICAL)), VPI_DONE);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(sent()[0].data,
+            (Bytes{0x00, 0x01, 0xC0, 0x00, 0x00, 0xFF, 0x02, 0x03, 0x01, 0x09, 0x01}));
+
+  // The reply's two elements go to gates 3 and 9.
+  auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 3, 7);
+  std::memcpy(state().rxHeader, header.data(), header.size());
+  const std::uint8_t reply[] = {0x00, 0x02, 0x00, 0x01, 0x00, 0x01};
+  std::memcpy(state().rxData, reply, sizeof reply);
+  decodeReply(state());
+  std::vector<std::int32_t> puts;
+  for (const auto& put : standin::host::putValues()) puts.push_back(put.gateId);
+  EXPECT_EQ(puts, (std::vector<std::int32_t>{3, 9}));
+  EXPECT_EQ(findGate(state(), 7, 0x105, nullptr), -1);
+
+  standin::bsi::clearSent();
+  EXPECT_EQ(write(pollGate()), VPI_DONE);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(sent()[0].data, concat({{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x02},
+                                    nameBytes("AI.A.X"),
+                                    nameBytes("AI.D.Z")}));
+  EXPECT_EQ(gate(5).msd, 0x105);
+  EXPECT_EQ(gate(5).rtuAddress, 7);
+  EXPECT_EQ(gate(5).status, GATE_NOT_COMPILED);
+}
+
 TEST_F(MsdPollTest, OnePacketNamesTheRtusGatesInIdOrderAndTheTableIsSaved) {
   bind(3, 7, "RTU1:AI.A.X");
   bind(5, 8, "RTU2:AI.B.X");
