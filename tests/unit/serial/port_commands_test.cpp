@@ -29,7 +29,8 @@ PortSettings lineAt(std::uint16_t baud) {
 
 PortData portData(const std::string& name, std::int32_t pollPeriod, PortSettings settings) {
   PortData data{};
-  std::strncpy(data.portName, name.c_str(), sizeof data.portName);
+  EXPECT_LT(name.size(), sizeof data.portName) << name;
+  name.copy(data.portName, sizeof data.portName - 1);
   data.pollPeriod = pollPeriod;
   data.portSettings = settings;
   return data;

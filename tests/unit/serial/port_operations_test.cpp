@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_line.h"
@@ -17,11 +18,17 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+// The name and its terminating NUL, the rest of the 12 bytes cleared.
+void putName(char (&field)[12], std::string_view text) {
+  std::memset(field, 0, sizeof field);
+  text.copy(field, sizeof field - 1);
+}
+
 class PortOperationsTest : public ::testing::Test {
  protected:
   VpiState& state() { return block_.state(); }
 
-  void name(const char* text) { std::strncpy(state().portName, text, sizeof state().portName); }
+  void name(std::string_view text) { putName(state().portName, text); }
 
   test::InstanceBlock block_;
   test::FakeLine line_;
@@ -112,7 +119,7 @@ TEST_F(PortOperationsTest, SetupGoesOnWhenTheCloseForANewNameFails) {
   state().portHandle = 9;
   line_.closeResult = COM_CALL_FAILED;
   PortData data{};
-  std::strncpy(data.portName, "COM2", sizeof data.portName);
+  putName(data.portName, "COM2");
   data.pollPeriod = 30;
   data.portSettings = PortSettings{19200, 8, 0, 0, 0, 0, 0};
 
@@ -130,7 +137,7 @@ TEST_F(PortOperationsTest, SetupWithTheSameNameDoesNotClose) {
   state().pollPeriod = 100;
   line_.openResult = COM_OPEN_FAILED;
   PortData data{};
-  std::strncpy(data.portName, "COM1", sizeof data.portName);
+  putName(data.portName, "COM1");
 
   EXPECT_EQ(setUpPort(state(), data, line_), VPI_COMM_FAIL);
   EXPECT_EQ(line_.calls, Calls{"open"});
@@ -141,7 +148,7 @@ TEST_F(PortOperationsTest, NamesCompareExactly) {
   name("com1");
   state().portHandle = 9;
   PortData data{};
-  std::strncpy(data.portName, "COM1", sizeof data.portName);
+  putName(data.portName, "COM1");
   EXPECT_EQ(setUpPort(state(), data, line_), VPI_DONE);
   EXPECT_EQ(line_.calls.front(), "close 9") << "letter case makes another name";
 }
