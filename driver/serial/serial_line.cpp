@@ -4,7 +4,7 @@
 
 namespace dedado {
 
-std::int32_t SerialLine::ComSleep(std::uint32_t milliseconds) const {
+std::int32_t SerialLine::ComSleep(std::uint32_t milliseconds) {
   Sleep(milliseconds);
   return COM_DONE;
 }

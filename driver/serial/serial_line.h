@@ -58,7 +58,7 @@ class SerialLine {
                                std::uint32_t* got) const = 0;
 
   // A pause through the platform's Sleep. Always COM_DONE.
-  std::int32_t ComSleep(std::uint32_t milliseconds) const;
+  static std::int32_t ComSleep(std::uint32_t milliseconds);
 };
 
 // The platform's own serial line. It keeps no state: what a port needs lives with the port.

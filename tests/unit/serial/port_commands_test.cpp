@@ -68,7 +68,7 @@ class PortCommandsTest : public test::StandinTest {
   }
 
   // Whether the system still refuses a second open of the pseudo-terminal (the driver holds it).
-  bool heldByTheDriver(const PseudoTerminal& pty) {
+  static bool heldByTheDriver(const PseudoTerminal& pty) {
     PortHandle handle = NO_PORT;
     if (systemLine().ComOpen(pty.path().c_str(), lineAt(9600), 0, handle) != COM_DONE) {
       return true;

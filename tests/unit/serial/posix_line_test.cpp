@@ -168,7 +168,7 @@ TEST_F(SerialLineTest, PurgeDropsEveryWaitingByteAndKeepsTheReadTimeOut) {
 TEST_F(SerialLineTest, BreakHoldsTheLineForItsDurationOnTheTestClock) {
   const PortHandle handle = open();
   EXPECT_EQ(line().ComBreak(250, handle), COM_DONE);
-  EXPECT_EQ(line().ComSleep(40), COM_DONE);
+  EXPECT_EQ(SerialLine::ComSleep(40), COM_DONE);
   EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{250, 40}));
 }
 
