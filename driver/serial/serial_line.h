@@ -29,10 +29,10 @@ inline bool isBareNulName(const char* name) {
   return std::strcmp(name, "NUL") == 0;
 }
 
+// A line holds no state of its own: the system's is a constant object (nothing to construct or
+// destroy at run time), and tests hand the commands lines of their own.
 class SerialLine {
  public:
-  virtual ~SerialLine() = default;
-
   // Opens the port `name` for reading and writing, unshared, and sets it up: read time-out
   // 1000 ms, no write time-out, the line settings and the DTR and RTS lines from `flags`. Sets
   // `handle` only on COM_DONE; on any other result no port is left open.
@@ -59,6 +59,12 @@ class SerialLine {
 
   // A pause through the platform's Sleep. Always COM_DONE.
   static std::int32_t ComSleep(std::uint32_t milliseconds);
+
+ protected:
+  constexpr SerialLine() = default;
+  SerialLine(const SerialLine&) = default;
+  SerialLine& operator=(const SerialLine&) = default;
+  ~SerialLine() = default;
 };
 
 // The platform's own serial line. It keeps no state: what a port needs lives with the port.

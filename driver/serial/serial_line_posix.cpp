@@ -81,6 +81,8 @@ bool readOnce(int descriptor, std::uint8_t* into, std::uint16_t count, std::uint
 
 class PosixLine final : public SerialLine {
  public:
+  constexpr PosixLine() = default;
+
   std::int32_t ComOpen(const char* name, const PortSettings& settings, std::uint16_t flags,
                        PortHandle& handle) const override {
     const DevicePath device = devicePathFor(name);
@@ -183,11 +185,12 @@ class PosixLine final : public SerialLine {
   }
 };
 
+constinit const PosixLine SYSTEM_LINE;
+
 }  // namespace
 
 const SerialLine& systemLine() {
-  static const PosixLine line;
-  return line;
+  return SYSTEM_LINE;
 }
 
 }  // namespace dedado

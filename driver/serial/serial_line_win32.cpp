@@ -77,6 +77,8 @@ bool readOnce(HANDLE port, std::uint8_t* into, std::uint16_t count, std::uint32_
 
 class Win32Line final : public SerialLine {
  public:
+  constexpr Win32Line() = default;
+
   std::int32_t ComOpen(const char* name, const PortSettings& settings, std::uint16_t flags,
                        PortHandle& handle) const override {
     const HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -165,11 +167,12 @@ class Win32Line final : public SerialLine {
   }
 };
 
+constinit const Win32Line SYSTEM_LINE;
+
 }  // namespace
 
 const SerialLine& systemLine() {
-  static const Win32Line line;
-  return line;
+  return SYSTEM_LINE;
 }
 
 }  // namespace dedado
