@@ -184,6 +184,35 @@ TEST_F(MsdDatabase, WhatIsNotARegularFileIsNotRead) {
   EXPECT_EQ(logTexts(), refused);
 }
 
+// A read that fails part-way: the records read before it stand, the rest of the table keeps its
+// values, and a line says how far the file was read.
+TEST_F(MsdDatabase, AReadErrorKeepsWhatWasReadAndSaysSo) {
+  class FailingRead final : public platform::FileSystem {
+   public:
+    std::ptrdiff_t read(platform::FileHandle file,
+                        std::span<std::uint8_t> buffer) const override {
+      if (++reads_ == 3) return -1;
+      return FileSystem::read(file, buffer);
+    }
+
+   private:
+    mutable int reads_ = 0;
+  };
+  fillPattern(state(), 15);
+  const Bytes file = tableImage(state());
+  writeFile("QelMSD.dat", file);
+  fillPattern(state(), 16);
+  const Bytes before = tableImage(state());
+  EXPECT_EQ(loadMsdDatabase(state(), FailingRead()), 1);
+  const Bytes after = tableImage(state());
+  const auto readBytes = static_cast<long>(2 * 512 * GATE_RECORD_SIZE);  // two chunks
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + readBytes, file.begin()));
+  EXPECT_TRUE(std::equal(after.begin() + readBytes, after.end(), before.begin() + readBytes));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{
+                            "DedADO: Read Bristol database from file !!",
+                            "DedADO: Read error in QelMSD.dat after 1024 whole gates, rest kept"}));
+}
+
 TEST_F(MsdDatabase, ShortLongAndEmptyFiles) {
   struct Case {
     const char* name;
