@@ -177,15 +177,22 @@ extern "C" std::int32_t BSIForceTimeSync(void) {
 // Platform. Pauses take no time of their own. The 1 ms pause is the one a write makes while it
 // waits for its answer: it lasts until the receive thread has taken one more message, so that the
 // wait's bounded count of pauses spans that many messages of the stream, however the two threads
-// are scheduled. Every other pause returns at once.
+// are scheduled. It looks a while before it gives the processor away: on a loaded machine every
+// yield can cost a time slice of another process, and a write that is never answered makes 5002
+// pauses. Every other pause returns at once.
+
+namespace {
+constexpr int LOOKS_BEFORE_YIELDING = 4096;
+}  // namespace
 
 extern "C" void Sleep(std::uint32_t milliseconds) {
   using dedado::stress::hostWaitEnded;
   if (milliseconds != 1) return;
   const std::uint64_t seen = callCounts.receives.load(std::memory_order_relaxed);
-  while (callCounts.receives.load(std::memory_order_relaxed) == seen &&
-         !hostWaitEnded.load(std::memory_order_relaxed)) {
-    std::this_thread::yield();
+  for (int looks = 0; callCounts.receives.load(std::memory_order_relaxed) == seen &&
+                      !hostWaitEnded.load(std::memory_order_relaxed);
+       ++looks) {
+    if (looks >= LOOKS_BEFORE_YIELDING) std::this_thread::yield();
   }
 }
 

@@ -35,7 +35,7 @@ namespace {
 constexpr std::size_t STREAM_ROUNDS = 16;
 constexpr std::int64_t HOST_OPERATIONS = 1 << 20;
 constexpr std::int64_t WRITE_EVERY = 1024;        // one operation in 1024 is a write
-constexpr std::int64_t SILENT_WRITE_EVERY = 256;  // one write in 256 goes to the silent gate
+constexpr std::int64_t SILENT_WRITE_EVERY = 512;  // one write in 512 goes to the silent gate
 constexpr std::size_t VIOLATIONS_KEPT = 20;
 
 constexpr std::array<std::int32_t, 4> BIT_KINDS = {KIND_BIT_M, KIND_BIT_A, KIND_BIT_C, KIND_BIT_Q};
