@@ -286,8 +286,8 @@ void waitUntil(const auto& done) {
 std::string tallyText(const Tally& tally) {
   std::ostringstream text;
   const auto row = [&text](const char* name, const std::array<std::int64_t, 3>& results) {
-    text << "  " << name << ": " << results[0] << " done, " << results[1] << " refused, "
-         << results[2] << " failed\n";
+    text << "  " << name << ": " << results[0] << " x 0, " << results[1] << " x 1, " << results[2]
+         << " x 2\n";
   };
   row("reads", tally.reads);
   row("bit reads", tally.bitReads);
@@ -335,6 +335,10 @@ TEST(StressTwoThreads, EveryAnswerIsOneTheStreamAllows) {
   // One host thread: no write ever finds another in flight, and none leaves the handshake held.
   EXPECT_EQ(calls.writeInFlightLines.load(), 0u);
   EXPECT_EQ(state.writePending.load(), NO_GATE);
+  // Only the silent gate's writes give up, each with its line.
+  EXPECT_EQ(calls.writeTimeoutLines.load(),
+            static_cast<std::uint64_t>(host.tally().writes[3][VPI_COMM_FAIL]));
+  EXPECT_GT(host.tally().writes[3][VPI_COMM_FAIL], 0);
   // Every alarm and RBE element of the stream matches its gate by MSD.
   EXPECT_EQ(calls.lookupsByName.load(), 0u);
   // The receive thread ended as it should: unregistered, its host client removed.
