@@ -29,6 +29,14 @@ if(NOT DEDADO_STDCALL_IMPORT_NAMES MATCHES "^(decorated|undecorated)$")
     "DEDADO_STDCALL_IMPORT_NAMES is \"${DEDADO_STDCALL_IMPORT_NAMES}\": it must be decorated or undecorated")
 endif()
 
+# Only 32-bit Windows has more than one calling convention; 64-bit Windows has one, and the
+# settings change nothing there.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(DEDADO_WIN32_CONVENTIONS TRUE)
+else()
+  set(DEDADO_WIN32_CONVENTIONS FALSE)
+endif()
+
 if(NOT CMAKE_DLLTOOL)
   find_program(CMAKE_DLLTOOL NAMES ${DEDADO_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
 endif()
@@ -41,8 +49,8 @@ function(dedado_import_library name)
   cmake_parse_arguments(ARG "" "DEF;DLL;CALLS" "" ${ARGN})
   file(READ ${ARG_DEF} text)
   set(kill_at)
-  if(ARG_CALLS STREQUAL "cdecl")
-    # cdecl calls are imported by their plain names.
+  if(ARG_CALLS STREQUAL "cdecl" OR NOT DEDADO_WIN32_CONVENTIONS)
+    # cdecl calls are imported by their plain names, as is every call on 64-bit Windows.
     string(REGEX REPLACE "@[0-9]+" "" text "${text}")
   elseif(DEDADO_STDCALL_IMPORT_NAMES STREQUAL "undecorated")
     # The module still calls _Name@N; the import names lose the suffix.
