@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "outside/calling_conventions.h"
+
 #if defined(__GNUC__)
 #define DEDADO_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -12,23 +14,32 @@
 
 extern "C" {
 // The host's log. Never glibc's err(3): the module relies on the host process placing the
-// runtime's definition ahead of libc's in the global symbol scope.
+// runtime's definition ahead of libc's in the global symbol scope. It takes variable arguments,
+// so it is cdecl whatever convention the runtime's other calls have.
 void err(std::int32_t level, const char* format, ...) DEDADO_PRINTF_FORMAT(2, 3);
 
-std::int32_t Qel5MkClient(const char* name, std::int32_t one, std::int32_t zero,
-                          std::uint8_t* clientId);
-std::int32_t Qel5WaitMsg(std::uint8_t clientId, void* message, std::int32_t one);
-std::int32_t Qel5RmClient(std::uint8_t clientId);
-std::int32_t Qel5SetPlcCommStatus(std::uint8_t clientId, std::uint8_t driverNo,
-                                  std::int32_t rtuAddress, std::int32_t one, std::int32_t one2);
-std::int32_t Qel5GetGateIdByAddressStr(std::uint8_t clientId, std::uint8_t driverNo,
-                                       const char* text, std::int32_t* gateId);
-std::int32_t Qel5GetGateName(std::uint8_t clientId, std::int32_t gateId, char* name);
-std::int32_t Qel5GetGateDef(std::uint8_t clientId, std::int32_t gateId, void* gateDef);
-std::int32_t Qel5Cook(std::uint8_t clientId, std::int32_t gateId, std::uint32_t raw,
-                      double* cooked);
-std::int32_t Qel5PutGateVal(std::uint8_t clientId, std::int32_t gateId, std::int32_t two,
-                            double value, std::int32_t time, std::uint16_t ms);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5MkClient(const char* name, std::int32_t one,
+                                                   std::int32_t zero, std::uint8_t* clientId);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5WaitMsg(std::uint8_t clientId, void* message,
+                                                  std::int32_t one);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5RmClient(std::uint8_t clientId);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5SetPlcCommStatus(std::uint8_t clientId,
+                                                           std::uint8_t driverNo,
+                                                           std::int32_t rtuAddress,
+                                                           std::int32_t one, std::int32_t one2);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5GetGateIdByAddressStr(std::uint8_t clientId,
+                                                                std::uint8_t driverNo,
+                                                                const char* text,
+                                                                std::int32_t* gateId);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5GetGateName(std::uint8_t clientId, std::int32_t gateId,
+                                                      char* name);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5GetGateDef(std::uint8_t clientId, std::int32_t gateId,
+                                                     void* gateDef);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5Cook(std::uint8_t clientId, std::int32_t gateId,
+                                               std::uint32_t raw, double* cooked);
+std::int32_t DEDADO_HOST_RUNTIME_CALL Qel5PutGateVal(std::uint8_t clientId, std::int32_t gateId,
+                                                     std::int32_t two, double value,
+                                                     std::int32_t time, std::uint16_t ms);
 }
 
 namespace dedado::host {

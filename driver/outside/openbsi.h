@@ -4,19 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "outside/calling_conventions.h"
+
 extern "C" {
-std::int32_t BSIRegisterMEX(std::int32_t minusOne, std::int32_t sixtyFour, std::int32_t hundred,
-                            const char* name);
-std::int32_t BSIUNRegisterMEX(void);
-std::int32_t BSINetFileVer(std::uint16_t* first, std::uint16_t* second);
-std::int32_t BSINetNodeByName(const char* name, void* nodeInfo);
-std::int32_t BSISendData(const void* data, std::int32_t length, const void* header);
-std::int32_t BSIReceiveData(void* data, std::int32_t size, void* header);
-std::int32_t BSIRouteAlarms(std::int32_t on);
-std::int32_t BSIRouteRBE(std::int32_t on);
-std::int32_t BSIAlmThrottle(std::int32_t zero);
-std::int32_t BSIGetBuffStats(void* stats);
-std::int32_t BSIForceTimeSync(void);
+std::int32_t DEDADO_OPENBSI_CALL BSIRegisterMEX(std::int32_t minusOne, std::int32_t sixtyFour,
+                                                std::int32_t hundred, const char* name);
+std::int32_t DEDADO_OPENBSI_CALL BSIUNRegisterMEX(void);
+std::int32_t DEDADO_OPENBSI_CALL BSINetFileVer(std::uint16_t* first, std::uint16_t* second);
+std::int32_t DEDADO_OPENBSI_CALL BSINetNodeByName(const char* name, void* nodeInfo);
+std::int32_t DEDADO_OPENBSI_CALL BSISendData(const void* data, std::int32_t length,
+                                             const void* header);
+std::int32_t DEDADO_OPENBSI_CALL BSIReceiveData(void* data, std::int32_t size, void* header);
+std::int32_t DEDADO_OPENBSI_CALL BSIRouteAlarms(std::int32_t on);
+std::int32_t DEDADO_OPENBSI_CALL BSIRouteRBE(std::int32_t on);
+std::int32_t DEDADO_OPENBSI_CALL BSIAlmThrottle(std::int32_t zero);
+std::int32_t DEDADO_OPENBSI_CALL BSIGetBuffStats(void* stats);
+std::int32_t DEDADO_OPENBSI_CALL BSIForceTimeSync(void);
 }
 
 namespace dedado {

@@ -4,6 +4,8 @@
 #include <process.h>
 
 #include <cstdint>
+
+#include "outside/windows_api.h"
 #else
 #include <pthread.h>
 #endif
@@ -13,10 +15,15 @@ namespace dedado::platform {
 #if defined(_WIN32)
 
 bool startNativeThread(NativeThreadEntry entry, void* argument, std::size_t stackSize) {
-  // The CRT's thread start sets up the C runtime for the thread and closes its handle when the
-  // thread ends, so nothing is left to the module to release.
-  const std::uintptr_t handle = _beginthread(entry, static_cast<unsigned>(stackSize), argument);
-  return handle != static_cast<std::uintptr_t>(-1);
+  // The CRT's thread start, not CreateThread: it sets up the C runtime's per-thread data that
+  // the receive thread's formatting and time calls use, and frees it when the thread ends. Its
+  // handle is the module's to close, and the module keeps none: closing it now leaves the thread
+  // running. 0, unlike _beginthread's -1, is its one failure value.
+  const std::uintptr_t handle =
+      _beginthreadex(nullptr, static_cast<unsigned>(stackSize), entry, argument, 0, nullptr);
+  if (handle == 0) return false;
+  CloseHandle(reinterpret_cast<HANDLE>(handle));
+  return true;
 }
 
 #else

@@ -9,7 +9,7 @@ namespace dedado::platform {
 using ThreadBody = void (*)(void* argument);
 
 #if defined(_WIN32)
-using NativeThreadEntry = void(__cdecl*)(void* argument);
+using NativeThreadEntry = unsigned(__stdcall*)(void* argument);
 #else
 using NativeThreadEntry = void* (*)(void* argument);
 #endif
@@ -22,8 +22,9 @@ bool startNativeThread(NativeThreadEntry entry, void* argument, std::size_t stac
 template <ThreadBody Body>
 struct ThreadEntry {
 #if defined(_WIN32)
-  static void __cdecl run(void* argument) {
+  static unsigned __stdcall run(void* argument) {
     Body(argument);
+    return 0;
   }
 #else
   static void* run(void* argument) {

@@ -25,8 +25,7 @@ class BenchDirectory {
  public:
   BenchDirectory() {
     previous_ = std::filesystem::current_path();
-    path_ = std::filesystem::temp_directory_path() /
-            ("dedado-bench-" + std::to_string(getpid()));
+    path_ = std::filesystem::temp_directory_path() / ("dedado-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);
   }
