@@ -10,7 +10,8 @@
 
 #include "cp437.h"
 #include "host/host_runtime.h"
-#include "host_emulator.h"
+#include "host_model.h"
+#include "module_loader.h"
 #include "openbsi/openbsi.h"
 #include "plant/plant_file.h"
 #include "platform/test_clock.h"
@@ -68,7 +69,7 @@ std::string stamp() {
 // or came with an RTU time stamp (alarms), and its log.
 class Reporter {
  public:
-  Reporter(std::ostream& out, const std::map<std::int32_t, EmulatedGate>& gates, bool trace)
+  Reporter(std::ostream& out, const std::map<std::int32_t, HostGate>& gates, bool trace)
       : out_(out), gates_(gates), trace_(trace) {}
 
   void report() {
@@ -97,19 +98,18 @@ class Reporter {
 
  private:
   std::ostream& out_;
-  const std::map<std::int32_t, EmulatedGate>& gates_;
+  const std::map<std::int32_t, HostGate>& gates_;
   bool trace_;
   std::size_t valuesSeen_ = 0;
   std::size_t linesSeen_ = 0;
   std::map<std::int32_t, double> lastValue_;
 };
 
-bool scanned(const EmulatedGate& gate) {
-  return gate.compileResult == VPI_DONE && gate.io.kind != KIND_POLL &&
-         gate.io.kind != KIND_TIMESYNC;
+bool scanned(const HostGate& gate) {
+  return gate.compiled() && gate.io.kind != KIND_POLL && gate.io.kind != KIND_TIMESYNC;
 }
 
-void printGates(std::ostream& out, const std::map<std::int32_t, EmulatedGate>& gates,
+void printGates(std::ostream& out, const std::map<std::int32_t, HostGate>& gates,
                 const std::map<std::int32_t, std::int32_t>& lastRead) {
   char line[160];
   std::snprintf(line, sizeof line, "%5s  %-16s %-28s %-9s %-9s %s\n", "gate", "name", "address",
@@ -120,12 +120,11 @@ void printGates(std::ostream& out, const std::map<std::int32_t, EmulatedGate>& g
     std::string value = "-";
     if (read != lastRead.end() && read->second == VPI_DONE) {
       char number[32];
-      std::snprintf(number, sizeof number, "%g", HostEmulator::cellValue(gate));
+      std::snprintf(number, sizeof number, "%g", gate.cellValue());
       value = number;
     }
     std::snprintf(line, sizeof line, "%5d  %-16.16s %-28.28s %-9s %-9s %s\n", id, gate.name.c_str(),
-                  gate.address.c_str(),
-                  gate.compileResult == VPI_DONE ? kindName(gate.io.kind) : "refused",
+                  gate.address.c_str(), gate.compiled() ? kindName(gate.io.kind) : "refused",
                   read != lastRead.end() ? resultName(read->second) : "-", value.c_str());
     out << line;
   }
@@ -156,10 +155,15 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   standin::clock::useTestClock(options.virtualTime);
   const auto network = standin::plant::install(plant);
 
-  HostEmulator host(options.modulePath);
+  const Module module(options.modulePath);
+  if (!module.loaded()) {
+    errors << "dedado: " << options.modulePath << ": " << module.error() << "\n";
+    return 1;
+  }
+  HostModel host = HostModel::of(module);
   DriverInfo info{};
-  if (!host.loaded() || !host.allocate(info)) {
-    errors << "dedado: " << options.modulePath << ": " << host.error() << "\n";
+  if (!host.allocate(info)) {
+    errors << "dedado: " << options.modulePath << ": the module gave no instance size\n";
     return 1;
   }
   out << info.title << cp437ToUtf8(info.banner) << "\n"
@@ -168,9 +172,9 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
       << (options.virtualTime ? "test clock" : "real time") << "; working in "
       << std::filesystem::current_path().string() << "\n\n";
 
-  std::map<std::int32_t, EmulatedGate> gates;
+  std::map<std::int32_t, HostGate> gates;
   for (const auto& definition : plant.gates) {
-    EmulatedGate& gate = gates[definition.id];
+    HostGate& gate = gates[definition.id];
     gate.id = definition.id;
     gate.name = definition.name;
     gate.address = definition.address;
@@ -179,7 +183,7 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   Reporter reporter(out, gates, options.trace);
 
   if (options.virtualTime) standin::clock::expectThreads(1);
-  const std::int32_t started = host.start(1, 100);
+  const std::int32_t started = host.start(100);
   out << stamp() << " VPI_START -> " << resultName(started) << "\n";
   reporter.report();
   if (started != VPI_DONE) return 1;

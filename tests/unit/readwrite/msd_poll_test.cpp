@@ -52,9 +52,9 @@ TEST_F(MsdPollTest, ASlotNoAddressCompiledTakesNoPartInTheRtusWalks) {
   standin::bsi::clearSent();
   EXPECT_EQ(write(pollGate()), VPI_DONE);
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_EQ(sent()[0].data, concat({{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x02},
-                                    nameBytes("AI.A.X"),
-                                    nameBytes("AI.D.Z")}));
+  EXPECT_EQ(
+      sent()[0].data,
+      concat({{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x02}, nameBytes("AI.A.X"), nameBytes("AI.D.Z")}));
   EXPECT_EQ(gate(5).msd, 0x105);
   EXPECT_EQ(gate(5).rtuAddress, 7);
   EXPECT_EQ(gate(5).status, GATE_NOT_COMPILED);

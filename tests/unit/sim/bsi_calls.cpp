@@ -1,6 +1,5 @@
 #include "bsi_calls.h"
 
-#include <cstring>
 
 #include "outside/openbsi.h"
 #include "outside/platform.h"
@@ -41,10 +40,6 @@ Reception receiveNext(std::size_t pauses) {
     r = receiveOnce();
   }
   return r;
-}
-
-std::vector<std::uint8_t> bytesOf(const char* text) {
-  return {text, text + std::strlen(text) + 1};
 }
 
 }  // namespace dedado::test
