@@ -35,15 +35,17 @@ std::vector<std::string> undefinedSymbols(const Bytes& file) {
     if (symbols.sh_type != SHT_DYNSYM) continue;
     const Section strings = sectionAt(symbols.sh_link);
     for (std::size_t at = symbols.sh_offset + sizeof(Symbol);
-         at + sizeof(Symbol) <= symbols.sh_offset + symbols.sh_size && at + sizeof(Symbol) <= file.size();
+         at + sizeof(Symbol) <= symbols.sh_offset + symbols.sh_size &&
+         at + sizeof(Symbol) <= file.size();
          at += sizeof(Symbol)) {
       Symbol symbol;
       std::memcpy(&symbol, file.data() + at, sizeof symbol);
       if (symbol.st_shndx != SHN_UNDEF || symbol.st_name == 0) continue;
       const std::size_t name = strings.sh_offset + symbol.st_name;
       if (name >= file.size()) continue;
-      names.emplace_back(reinterpret_cast<const char*>(file.data() + name),
-                         strnlen(reinterpret_cast<const char*>(file.data() + name), file.size() - name));
+      names.emplace_back(
+          reinterpret_cast<const char*>(file.data() + name),
+          strnlen(reinterpret_cast<const char*>(file.data() + name), file.size() - name));
     }
   }
   return names;
@@ -53,7 +55,8 @@ std::vector<std::string> moduleImports(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), {}};
   if (file.size() < EI_NIDENT || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0) return {};
-  if (file[EI_CLASS] == ELFCLASS64) return undefinedSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file);
+  if (file[EI_CLASS] == ELFCLASS64)
+    return undefinedSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file);
   return undefinedSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
 }
 
@@ -90,17 +93,43 @@ const std::set<std::string> ALLOWED = {
     "__gxx_personality_v0", "_ZTVN10__cxxabiv117__class_type_infoE",
     "_ZTVN10__cxxabiv120__si_class_type_infoE", "__cxa_pure_virtual", "__stack_chk_fail",
     // weak references of the C runtime's start and end files
-    "__cxa_finalize", "__gmon_start__", "_ITM_deregisterTMCloneTable",
-    "_ITM_registerTMCloneTable"};
+    "__cxa_finalize", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable"};
 
 // Never: what allocates, registers exit handlers or keeps a stdio stream.
 bool forbidden(const std::string& name) {
-  static const std::set<std::string> named = {
-      "malloc", "calloc", "realloc", "free", "aligned_alloc", "posix_memalign", "memalign",
-      "valloc", "strdup", "strndup", "__cxa_atexit", "atexit", "__cxa_allocate_exception",
-      "__cxa_guard_acquire", "fopen", "fopen64", "fdopen", "freopen", "fclose", "fread",
-      "fwrite", "fgetc", "fgets", "fputc", "fputs", "fprintf", "printf", "fflush", "ferror",
-      "fileno", "setvbuf", "getline", "opendir"};
+  static const std::set<std::string> named = {"malloc",
+                                              "calloc",
+                                              "realloc",
+                                              "free",
+                                              "aligned_alloc",
+                                              "posix_memalign",
+                                              "memalign",
+                                              "valloc",
+                                              "strdup",
+                                              "strndup",
+                                              "__cxa_atexit",
+                                              "atexit",
+                                              "__cxa_allocate_exception",
+                                              "__cxa_guard_acquire",
+                                              "fopen",
+                                              "fopen64",
+                                              "fdopen",
+                                              "freopen",
+                                              "fclose",
+                                              "fread",
+                                              "fwrite",
+                                              "fgetc",
+                                              "fgets",
+                                              "fputc",
+                                              "fputs",
+                                              "fprintf",
+                                              "printf",
+                                              "fflush",
+                                              "ferror",
+                                              "fileno",
+                                              "setvbuf",
+                                              "getline",
+                                              "opendir"};
   // operator new and delete, in every form
   return named.contains(name) || startsWith(name, "_Znw") || startsWith(name, "_Zna") ||
          startsWith(name, "_Zdl") || startsWith(name, "_Zda");
@@ -124,7 +153,8 @@ TEST(ModuleImports, NothingThatAllocatesOrKeepsAStreamOnlyWhatTheDriverNeeds) {
       unknown.push_back(name);
     }
   }
-  EXPECT_TRUE(refused.empty()) << "allocating or stdio imports: " << ::testing::PrintToString(refused);
+  EXPECT_TRUE(refused.empty()) << "allocating or stdio imports: "
+                               << ::testing::PrintToString(refused);
   EXPECT_TRUE(unknown.empty()) << "imports nobody reviewed (allow them here once they are known "
                                   "to allocate nothing): "
                                << ::testing::PrintToString(unknown);

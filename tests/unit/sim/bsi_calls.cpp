@@ -1,6 +1,5 @@
 #include "bsi_calls.h"
 
-
 #include "outside/openbsi.h"
 #include "outside/platform.h"
 #include "wire/cursor.h"
