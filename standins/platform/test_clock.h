@@ -42,6 +42,15 @@ bool testClockOn();
 // milliseconds since then.
 std::uint64_t now();
 
+// When a stand-in recorded something, and in which order among everything the stand-ins recorded
+// since the last reset, whichever thread recorded it: records of the host runtime, OpenBSI and the
+// simulated network merge into one true order by `sequence`, their `at` never decreasing along it.
+struct Stamp {
+  std::uint64_t at = 0;  // as `now`
+  std::uint64_t sequence = 0;
+};
+Stamp stamp();
+
 // The pause itself: real or virtual, recorded either way.
 void pause(std::uint32_t milliseconds);
 
