@@ -202,6 +202,12 @@ std::vector<LogLine> logSince(std::size_t first) {
   return tail(s.log, first);
 }
 
+std::size_t logCount() {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  return s.log.size();
+}
+
 std::size_t countLogged(const std::string& text) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);

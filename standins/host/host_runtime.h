@@ -101,6 +101,7 @@ bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds = 
 std::vector<LogLine> log();
 // The records from index `first` on (a reader that keeps its place copies only what is new).
 std::vector<LogLine> logSince(std::size_t first);
+std::size_t logCount();
 bool logged(const std::string& text);  // a line with exactly this text at any level
 std::size_t countLogged(const std::string& text);
 void clearLog();

@@ -139,8 +139,8 @@ void Network::happened(std::uint64_t time, const Station* station, std::string t
 void Network::raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time) {
   for (const auto& record : records) {
     const Signal& signal = station.config.signals[record.signal];
-    std::string text = "raises an alarm for " + signal.name + " (" + record.text + ", value " +
-                       valueText(signal) + ")";
+    std::string text = "raises an alarm for " + signal.name + " (" + record.text +
+                       (signal.analog ? ", value " + valueText(signal) : std::string{}) + ")";
     if (!alarmsRouted_ || !station.online) {
       text += ", dropped: ";
       if (!alarmsRouted_) text += "alarms are not routed to the driver";

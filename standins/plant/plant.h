@@ -38,8 +38,8 @@ struct Expectation {
     Read,     // a read of `gate` in the window answers `result`, and the value and flags given
     Outage,   // `rtu` is seen failing (its first communication error) in the window and is back (a
               // value of one of its gates again) by its end
-    Alarm,    // an alarm for `gate` reaches the host in the window with an RTU time stamp (`stamp`
-              // when given) and the value given
+    Alarm,    // an alarm for `gate` reaches the host in the window, with the value given and, when
+              // `stamp` is given, with that RTU time stamp
     Rbe,      // RBE reports hand at least `count` values to `gate`, or to the gates of `rtu`, in
               // the window, with the value given
     Relearn,  // every plain gate of `rtu` reads done in the window, and none of the RTU's replies

@@ -412,6 +412,12 @@ void expectThreads(std::size_t count) {
   s.expected += count;
 }
 
+std::size_t expectedThreads() {
+  auto& s = clockState();
+  std::lock_guard lock(s.mutex);
+  return s.expected;
+}
+
 void wakeAt(std::uint64_t virtualMilliseconds) {
   auto& s = clockState();
   std::lock_guard lock(s.mutex);
