@@ -139,7 +139,11 @@ class MainJob {
     const std::uint64_t now = standin::clock::now();
     std::uint64_t upTo = now;
     if (!options_.virtualTime) upTo = now > REAL_TIME_HOLD_MS ? now - REAL_TIME_HOLD_MS : 0;
-    for (const auto& [key, group] : groups_) upTo = std::min(upTo, group.first.at - 1);
+    // A group of read changes is told with its first change's stamp: nothing after it goes out
+    // before it.
+    for (const auto& [key, group] : groups_) {
+      upTo = std::min(upTo, group.first.at > 0 ? group.first.at - 1 : 0);
+    }
     const auto entries = everything ? journal_.releaseAll() : journal_.release(upTo);
     std::uint64_t last = shownUpTo_;
     for (const auto& entry : entries) {
