@@ -1,134 +1,460 @@
 #include "run_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <string_view>
+#include <set>
 #include <vector>
 
 #include "cp437.h"
 #include "host/host_runtime.h"
-#include "host_emulator.h"
+#include "host_model.h"
+#include "interrupt.h"
+#include "journal.h"
+#include "module_loader.h"
+#include "narrator.h"
 #include "openbsi/openbsi.h"
 #include "plant/plant_file.h"
 #include "platform/test_clock.h"
+#include "run_facts.h"
+#include "run_text.h"
+#include "summary.h"
+#include "timeline.h"
+#include "verdict.h"
+#include "working_directory.h"
 
 namespace dedado::tools {
 
 namespace {
 
+using standin::plant::Plant;
 using standin::sim::ScenarioEvent;
 
-const char* kindName(std::int32_t kind) {
-  switch (kind) {
-    case KIND_SIGNAL:
-      return "signal";
-    case KIND_BLOCK:
-      return "block";
-    case KIND_BIT_M:
-      return "M bit";
-    case KIND_BIT_A:
-      return "A bit";
-    case KIND_BIT_C:
-      return "C bit";
-    case KIND_BIT_Q:
-      return "Q bit";
-    case KIND_TIMESYNC:
-      return "time sync";
-    case KIND_POLL:
-      return "MSD poll";
-    default:
-      return "?";
-  }
+// In real time, records of the last moment may still be on their way from another thread: the
+// timeline waits this long before it prints a moment, so that it prints in order.
+constexpr std::uint64_t REAL_TIME_HOLD_MS = 100;
+// The longest pause between two looks at the clock, the scenario and Ctrl-C.
+constexpr std::uint32_t PAUSE_SLICE_MS = 100;
+// A group of read-result changes is told at the latest this long after its first change.
+constexpr std::uint64_t READ_GROUP_MS = 2000;
+// Large plants report progress every so many gates compiled or read in the first scan.
+constexpr std::size_t PROGRESS_STEP = 4096;
+// A write that begins this much after its scheduled time says how late it is.
+constexpr std::uint64_t LATE_MS = 100;
+// The gate table at the end shows at most this many rows (the full log has them all).
+constexpr std::size_t TABLE_ROWS = 100;
+// Plants of more gates show only the changes of values, not every gate's first value.
+constexpr std::size_t FIRST_VALUES_SHOWN_UP_TO = 256;
+
+bool scanned(const HostGate& gate) {
+  return gate.compiled() && gate.io.kind != KIND_POLL && gate.io.kind != KIND_TIMESYNC;
 }
 
-const char* resultName(std::int32_t result) {
-  switch (result) {
-    case VPI_DONE:
-      return "done";
-    case VPI_REJECT:
-      return "reject";
-    case VPI_COMM_FAIL:
-      return "comm fail";
-    default:
-      return "?";
-  }
-}
-
-std::string stamp() {
-  char text[32];
-  std::snprintf(text, sizeof text, "[%8.3f s]",
-                static_cast<double>(standin::clock::now()) / 1000.0);
+std::string names(const std::vector<std::string>& items, std::size_t shown = 8) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size() && i < shown; ++i)
+    text += (i > 0 ? ", " : "") + items[i];
+  if (items.size() > shown) text += " and " + std::to_string(items.size() - shown) + " more";
   return text;
 }
 
-// Prints what the driver did since the last call: the values it handed to the host that changed
-// or came with an RTU time stamp (alarms), and its log.
-class Reporter {
- public:
-  Reporter(std::ostream& out, const std::map<std::int32_t, EmulatedGate>& gates, bool trace)
-      : out_(out), gates_(gates), trace_(trace) {}
-
-  void report() {
-    const auto values = standin::host::putValues();
-    for (; valuesSeen_ < values.size(); ++valuesSeen_) {
-      const auto& put = values[valuesSeen_];
-      const auto last = lastValue_.find(put.gateId);
-      const bool changed = last == lastValue_.end() || last->second != put.value;
-      lastValue_[put.gateId] = put.value;
-      if (!changed && put.time == 0) continue;
-      const auto gate = gates_.find(put.gateId);
-      out_ << stamp() << " value  gate " << put.gateId << ' '
-           << (gate != gates_.end() ? gate->second.name : "?") << " = " << put.value;
-      if (put.time != 0) out_ << "  (RTU time " << put.time << '.' << put.milliseconds << ")";
-      out_ << '\n';
-    }
-    const auto lines = standin::host::log();
-    for (; linesSeen_ < lines.size(); ++linesSeen_) {
-      const auto& line = lines[linesSeen_];
-      if (line.level == 32 || trace_)
-        out_ << stamp() << " log" << line.level << "  " << line.text << '\n';
-    }
+std::uint64_t defaultEnd(const Plant& plant) {
+  std::uint64_t last = 0;
+  for (const auto& event : plant.scenario) last = std::max(last, event.at);
+  for (const auto& expect : plant.expectations) {
+    last = std::max({last, expect.after, expect.by.value_or(0), expect.at.value_or(0)});
   }
-
-  [[nodiscard]] std::size_t valuesSeen() const { return valuesSeen_; }
-
- private:
-  std::ostream& out_;
-  const std::map<std::int32_t, EmulatedGate>& gates_;
-  bool trace_;
-  std::size_t valuesSeen_ = 0;
-  std::size_t linesSeen_ = 0;
-  std::map<std::int32_t, double> lastValue_;
-};
-
-bool scanned(const EmulatedGate& gate) {
-  return gate.compileResult == VPI_DONE && gate.io.kind != KIND_POLL &&
-         gate.io.kind != KIND_TIMESYNC;
+  return last + 10000;
 }
 
-void printGates(std::ostream& out, const std::map<std::int32_t, EmulatedGate>& gates,
-                const std::map<std::int32_t, std::int32_t>& lastRead) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%5s  %-16s %-28s %-9s %-9s %s\n", "gate", "name", "address",
-                "kind", "read", "value");
-  out << line;
-  for (const auto& [id, gate] : gates) {
-    const auto read = lastRead.find(id);
-    std::string value = "-";
-    if (read != lastRead.end() && read->second == VPI_DONE) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%g", HostEmulator::cellValue(gate));
-      value = number;
+class MainJob {
+ public:
+  MainJob(const RunOptions& options, const Plant& plant, std::ostream& out, std::ostream* log,
+          std::shared_ptr<standin::sim::Network> network)
+      : options_(options),
+        plant_(plant),
+        out_(out),
+        log_(log),
+        journal_(std::move(network)),
+        facts_(plant, gates_),
+        narrator_(facts_, options.trace, plant.gates.size() <= FIRST_VALUES_SHOWN_UP_TO),
+        timeline_(out, log) {
+    for (const auto& definition : plant.gates) {
+      HostGate& gate = gates_[definition.id];
+      gate.id = definition.id;
+      gate.name = definition.name;
+      gate.address = definition.address;
+      gate.type = definition.type;
     }
-    std::snprintf(line, sizeof line, "%5d  %-16.16s %-28.28s %-9s %-9s %s\n", id, gate.name.c_str(),
-                  gate.address.c_str(),
-                  gate.compileResult == VPI_DONE ? kindName(gate.io.kind) : "refused",
-                  read != lastRead.end() ? resultName(read->second) : "-", value.c_str());
-    out << line;
+    for (const auto& event : plant.scenario) {
+      if (event.action == ScenarioEvent::Action::Write) writes_.push_back(event);
+    }
+    std::ranges::stable_sort(writes_, {}, &ScenarioEvent::at);
+    for (const auto& expect : plant.expectations) {
+      if (expect.flags && expect.gate) flagGates_.insert(*expect.gate);
+    }
+    end_ = options.seconds ? static_cast<std::uint64_t>(std::llround(*options.seconds * 1000.0))
+                           : defaultEnd(plant);
   }
+
+  // Returns the exit code.
+  int run(HostModel& host) {
+    host_ = &host;
+    if (options_.virtualTime) standin::clock::expectThreads(1);
+    const std::int32_t started = host.start(100);
+    if (options_.virtualTime && started == VPI_DONE) {
+      // The receive thread's first steps, before its first pause, run unseen by the test clock:
+      // wait for them, so that the story is the same on every run.
+      standin::clock::waitFor([] { return standin::clock::expectedThreads() == 0; });
+    }
+    note("VPI_START: " + std::string(started == VPI_DONE ? "the driver started" : "refused"));
+    flush();
+    if (started != VPI_DONE) {
+      flush(true);
+      out_ << "dedado: the driver did not start\n";
+      return EXIT_FAILED;
+    }
+    if (plant_.gates.size() > FIRST_VALUES_SHOWN_UP_TO) {
+      note("a plant of " + std::to_string(plant_.gates.size()) +
+           " gates: the timeline shows the values that change, not every gate's first value "
+           "(--log FILE keeps them all)");
+    }
+    compileAll();
+    for (const auto id : gatesToWatch(plant_, facts_)) facts_.watch(id);
+    for (const auto id : flagGates_) facts_.watch(id);
+    scanUntilTheEnd();
+    return finish();
+  }
+
+ private:
+  void note(const std::string& text, bool human = true) {
+    journal_.note(standin::clock::stamp(), text, human);
+  }
+
+  // Prints what happened up to now, in order.
+  void flush(bool everything = false) {
+    journal_.collect();
+    const std::uint64_t now = standin::clock::now();
+    std::uint64_t upTo = now;
+    if (!options_.virtualTime) upTo = now > REAL_TIME_HOLD_MS ? now - REAL_TIME_HOLD_MS : 0;
+    // A group of read changes is told with its first change's stamp: nothing after it goes out
+    // before it.
+    for (const auto& [key, group] : groups_) {
+      upTo = std::min(upTo, group.first.at > 0 ? group.first.at - 1 : 0);
+    }
+    const auto entries = everything ? journal_.releaseAll() : journal_.release(upTo);
+    std::uint64_t last = shownUpTo_;
+    for (const auto& entry : entries) {
+      const Seen seen = facts_.take(entry);
+      const auto told = narrator_.tell(entry, seen);
+      for (const auto& line : told.human) timeline_.show(entry.at, line);
+      if (!told.log.empty()) timeline_.log(entry.at, told.log);
+      last = std::max(last, entry.at);
+    }
+    shownUpTo_ = std::max(last, everything ? now : upTo);
+    timeline_.closeQuietFolds(shownUpTo_);
+    out_.flush();
+  }
+
+  void compileAll() {
+    std::size_t done = 0;
+    std::size_t accepted = 0;
+    const bool large = gates_.size() >= PROGRESS_STEP * 2;
+    for (auto& [id, gate] : gates_) {
+      const std::size_t logBefore = standin::host::logCount();
+      if (host_->compile(gate) == VPI_DONE) ++accepted;
+      std::vector<std::string> reasons;
+      if (!gate.compiled()) {
+        for (const auto& line : standin::host::logSince(logBefore)) reasons.push_back(line.text);
+      }
+      facts_.compiled(gate, reasons);
+      if (!gate.compiled()) {
+        note("address of gate " + facts_.gateLabel(id) + " \"" + gate.address + "\" refused" +
+             (reasons.empty() ? " without a log line" : ""));
+      }
+      ++done;
+      if (large && done % PROGRESS_STEP == 0 && done < gates_.size()) {
+        note("compiling: " + std::to_string(done) + " of " + std::to_string(gates_.size()) +
+             " addresses");
+        flush();
+      }
+    }
+    note("VPI_ADDRESS: " + std::to_string(accepted) + " of " + std::to_string(gates_.size()) +
+         " addresses accepted" +
+         (accepted < gates_.size() ? ", " + std::to_string(gates_.size() - accepted) + " refused"
+                                   : ""));
+    flush();
+  }
+
+  // ---- the scan -------------------------------------------------------------------------------
+
+  struct ReadGroup {
+    standin::clock::Stamp first;
+    std::vector<std::string> gates;
+  };
+
+  void readChanged(const HostGate& gate, std::optional<std::int32_t> before, std::int32_t after) {
+    const std::pair<std::int32_t, std::int32_t> key{before.value_or(-1), after};
+    auto [it, added] = groups_.try_emplace(key);
+    if (added) it->second.first = standin::clock::stamp();
+    it->second.gates.push_back(facts_.gateLabel(gate.id));
+  }
+
+  void closeReadGroups(bool all) {
+    const std::uint64_t now = standin::clock::now();
+    for (auto it = groups_.begin(); it != groups_.end();) {
+      if (!all && now - it->second.first.at < READ_GROUP_MS) {
+        ++it;
+        continue;
+      }
+      const auto [before, after] = it->first;
+      const auto& group = it->second;
+      const bool one = group.gates.size() == 1;
+      std::string text;
+      if (before < 0) {
+        text = one ? "first read of gate " + group.gates[0] + ": " + readResultText(after)
+                   : "first reads of " + std::to_string(group.gates.size()) +
+                         " gates: " + readResultText(after) + ": " + names(group.gates);
+      } else {
+        const std::string change = readResultText(before) + " -> " + readResultText(after);
+        text = one ? "read of gate " + group.gates[0] + ": " + change
+                   : "reads of " + std::to_string(group.gates.size()) + " gates: " + change + ": " +
+                         names(group.gates);
+      }
+      journal_.note(group.first, text);
+      it = groups_.erase(it);
+    }
+  }
+
+  std::string flagsOf(const HostGate& gate) {
+    std::string letters;
+    const std::pair<std::int32_t, char> bits[] = {
+        {KIND_BIT_M, 'M'}, {KIND_BIT_A, 'A'}, {KIND_BIT_C, 'C'}, {KIND_BIT_Q, 'Q'}};
+    for (const auto& [kind, letter] : bits) {
+      ValueCell cell{};
+      if (host_->readBit(gate, kind, cell) == VPI_DONE && cellState(cell) != 0) letters += letter;
+    }
+    return letters;
+  }
+
+  void readOne(HostGate& gate) {
+    const auto& known = facts_.gates();
+    const auto before = known.contains(gate.id) ? known.at(gate.id).lastRead : std::nullopt;
+    const double cellBefore = known.contains(gate.id) ? known.at(gate.id).lastCell : 0.0;
+    const std::int32_t result = host_->read(gate);
+    ReadRecord record{standin::clock::now(), result, gate.cellValue(), std::nullopt};
+    if (result == VPI_DONE && flagGates_.contains(gate.id)) record.flags = flagsOf(gate);
+    if (before != result) readChanged(gate, before, result);
+    if (isBitKind(gate.io.kind) && result == VPI_DONE && before == VPI_DONE &&
+        record.value != cellBefore) {
+      note("bit gate " + facts_.gateLabel(gate.id) + " (" + kindName(gate.io.kind) + " of " +
+           gate.address.substr(2) + "): " + number(cellBefore) + " -> " + number(record.value));
+    }
+    facts_.read(gate, record);
+  }
+
+  // Plays the host's writes that are due.
+  void playDueWrites() {
+    while (nextWrite_ < writes_.size() && writes_[nextWrite_].at <= standin::clock::now()) {
+      const ScenarioEvent& event = writes_[nextWrite_++];
+      HostGate& gate = gates_.at(event.gate);
+      WriteRecord record{event.gate, event.value, event.at, standin::clock::now(), 0, std::nullopt};
+      const std::string late = record.startedAt >= event.at + LATE_MS
+                                   ? ", " + seconds(record.startedAt - event.at) +
+                                         " late (scheduled at " + seconds(event.at) + ")"
+                                   : "";
+      if (!gate.compiled()) {
+        note("write of " + number(event.value) + " to gate " + facts_.gateLabel(gate.id) +
+             " not played: its address was refused" + late);
+        facts_.wrote(record);
+        continue;
+      }
+      note("write " + number(event.value) + " to gate " + facts_.gateLabel(gate.id) + late);
+      const std::int32_t result = host_->write(gate, static_cast<double>(event.value));
+      record.endedAt = standin::clock::now();
+      record.result = result;
+      facts_.wrote(record);
+      note("write to gate " + facts_.gateLabel(gate.id) + ": " + writeResultWord(result) + " (" +
+           seconds(record.endedAt - record.startedAt) + ")");
+      flush();
+    }
+  }
+
+  bool over() {
+    if (interrupted() && !interruptNoted_) {
+      interruptNoted_ = true;
+      note("interrupted (Ctrl-C): the run ends here");
+    }
+    return interruptNoted_ || standin::clock::now() >= end_;
+  }
+
+  // Pauses until `until`, in slices, playing writes as they fall due.
+  void pauseUntil(std::uint64_t until) {
+    while (!over()) {
+      const std::uint64_t now = standin::clock::now();
+      if (now >= until) return;
+      std::uint64_t next = std::min(until, end_);
+      if (nextWrite_ < writes_.size()) next = std::min(next, std::max(writes_[nextWrite_].at, now));
+      const auto slice =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(next - now, PAUSE_SLICE_MS));
+      if (slice > 0) standin::clock::pause(slice);
+      playDueWrites();
+      closeReadGroups(false);
+      flush();
+    }
+  }
+
+  void scanUntilTheEnd() {
+    std::vector<HostGate*> scan;
+    for (auto& [id, gate] : gates_) {
+      if (scanned(gate)) scan.push_back(&gate);
+    }
+    const std::uint64_t period = options_.scanMilliseconds;
+    std::uint64_t scanStart = standin::clock::now();
+    std::size_t scanNumber = 0;
+    bool warned = false;
+    while (!over()) {
+      ++scanNumber;
+      scanStart = standin::clock::now();
+      std::size_t read = 0;
+      std::uint64_t lastFlush = scanStart;
+      for (HostGate* gate : scan) {
+        playDueWrites();
+        if (over()) break;
+        readOne(*gate);
+        ++read;
+        const std::uint64_t now = standin::clock::now();
+        if (!warned && now - scanStart > period && read < scan.size()) {
+          warned = true;
+          note("warning: scan " + std::to_string(scanNumber) + " takes longer than the scan " +
+               "period of " + seconds(period) + ": " + std::to_string(read) + " of " +
+               std::to_string(scan.size()) + " gates read in " + seconds(now - scanStart) +
+               ". Each single read is a request of its own, and the driver pauses after each; "
+               "block gates (!B) read up to 35 gates of one RTU in one request");
+        }
+        if (scanNumber == 1 && scan.size() >= PROGRESS_STEP * 2 && read % PROGRESS_STEP == 0 &&
+            read < scan.size()) {
+          note("first scan: " + std::to_string(read) + " of " + std::to_string(scan.size()) +
+               " gates read");
+        }
+        if (now - lastFlush >= PAUSE_SLICE_MS) {
+          lastFlush = now;
+          closeReadGroups(false);
+          flush();
+        }
+      }
+      const std::uint64_t duration = standin::clock::now() - scanStart;
+      if (read < scan.size()) {
+        facts_.scanCut(read, scan.size());
+        note("the run ends during scan " + std::to_string(scanNumber) + ": " +
+             std::to_string(read) + " of " + std::to_string(scan.size()) + " gates read in it");
+        break;
+      }
+      facts_.scanned(duration);
+      if (duration > period) {
+        note("scan " + std::to_string(scanNumber) + " took " + seconds(duration) +
+             ", longer than its period of " + seconds(period));
+      }
+      closeReadGroups(true);
+      flush();
+      pauseUntil(scanStart + period);
+    }
+    // Writes the run never reached are said, never dropped silently.
+    for (; nextWrite_ < writes_.size(); ++nextWrite_) {
+      const auto& event = writes_[nextWrite_];
+      facts_.wrote({event.gate, event.value, event.at, 0, 0, std::nullopt});
+      note("the write of " + number(event.value) + " to gate " + facts_.gateLabel(event.gate) +
+           " scheduled at " + seconds(event.at) + " is never played: the run ends first");
+    }
+    closeReadGroups(true);
+  }
+
+  // ---- the end ----------------------------------------------------------------------------------
+
+  void printGates(std::ostream& out, std::size_t rows) {
+    out << "\ngates as the host last read them (RTU value: the cell the read answered; host value:"
+           " the last value handed over)\n";
+    char line[200];
+    std::snprintf(line, sizeof line, "%5s  %-16s %-28s %-9s %-8s %12s %12s %7s\n", "gate", "name",
+                  "address", "kind", "read", "RTU value", "host value", "values");
+    out << line;
+    std::size_t shown = 0;
+    for (const auto& [id, gate] : gates_) {
+      if (shown++ == rows) {
+        out << "  ... and " << gates_.size() - rows << " more gates (--log FILE keeps them all)\n";
+        break;
+      }
+      const auto facts = facts_.gates().find(id);
+      const GateFacts* f = facts != facts_.gates().end() ? &facts->second : nullptr;
+      const bool hasRead = f != nullptr && f->lastRead.has_value();
+      std::string rtuValue = "-";
+      if (hasRead && *f->lastRead == VPI_DONE && gate.io.kind != KIND_BLOCK) {
+        rtuValue = number(f->lastCell);
+      }
+      const std::string hostValue =
+          f != nullptr && f->lastValue ? number(f->lastValue->cooked) : "-";
+      std::snprintf(line, sizeof line, "%5d  %-16.16s %-28.28s %-9s %-8s %12s %12s %7llu\n", id,
+                    gate.name.c_str(), gate.address.c_str(),
+                    gate.compiled() ? kindName(gate.io.kind) : "refused",
+                    hasRead ? readResultWord(*f->lastRead) : "-", rtuValue.c_str(),
+                    hostValue.c_str(),
+                    static_cast<unsigned long long>(f != nullptr ? f->values : 0));
+      out << line;
+    }
+  }
+
+  int finish() {
+    const std::uint64_t endedAt = standin::clock::now();
+    note("the host's scan ends; the host stops the driver");
+    flush();
+    standin::host::requestStop();
+    const bool ended = standin::host::waitForClientsRemoved(1);
+    host_->stop();
+    flush(true);
+    timeline_.closeAllFolds(shownUpTo_);
+    facts_.ended(endedAt);
+    if (!ended) out_ << "dedado: the driver's receive thread did not end with the host\n";
+
+    printGates(out_, TABLE_ROWS);
+    if (log_ != nullptr) printGates(*log_, gates_.size());
+    printSummary(out_, facts_, options_.scanMilliseconds);
+    const auto judgements = judge(plant_, facts_);
+    const bool passed = printVerdict(out_, judgements);
+    if (log_ != nullptr) {
+      printSummary(*log_, facts_, options_.scanMilliseconds);
+      printVerdict(*log_, judgements);
+    }
+    if (interruptNoted_) {
+      out_ << "interrupted: the verdict covers the run up to " << seconds(endedAt) << "\n";
+      return EXIT_INTERRUPTED;
+    }
+    return passed && ended ? EXIT_PASSED : EXIT_FAILED;
+  }
+
+  const RunOptions& options_;
+  const Plant& plant_;
+  std::ostream& out_;
+  std::ostream* log_;
+  std::map<std::int32_t, HostGate> gates_;
+  Journal journal_;
+  RunFacts facts_;
+  Narrator narrator_;
+  Timeline timeline_;
+  HostModel* host_ = nullptr;
+  std::vector<ScenarioEvent> writes_;
+  std::size_t nextWrite_ = 0;
+  std::set<std::int32_t> flagGates_;
+  std::map<std::pair<std::int32_t, std::int32_t>, ReadGroup> groups_;
+  std::uint64_t end_ = 0;
+  std::uint64_t shownUpTo_ = 0;
+  bool interruptNoted_ = false;
+};
+
+std::string runLength(const RunOptions& options, const Plant& plant) {
+  if (options.seconds) return number(*options.seconds) + " s (--seconds)";
+  return seconds(defaultEnd(plant)) + " (the scenario and its expectations, and 10 s more)";
 }
 
 }  // namespace
@@ -137,108 +463,76 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   const auto loaded = standin::plant::loadPlantFile(options.plantPath);
   if (!loaded.plant) {
     errors << "dedado: " << loaded.error << "\n";
-    return 1;
+    return EXIT_USAGE;
   }
-  const standin::plant::Plant& plant = *loaded.plant;
+  const Plant& plant = *loaded.plant;
 
-  std::error_code failed;
-  std::filesystem::create_directories(options.directory, failed);
-  std::filesystem::current_path(options.directory, failed);
-  if (failed) {
-    errors << "dedado: cannot work in " << options.directory << ": " << failed.message() << "\n";
-    return 1;
+  std::unique_ptr<std::ofstream> logFile;
+  if (options.logPath) {
+    logFile = std::make_unique<std::ofstream>(*options.logPath, std::ios::trunc);
+    if (!*logFile) {
+      errors << "dedado: cannot write the log file " << *options.logPath << "\n";
+      return EXIT_USAGE;
+    }
   }
-  std::ofstream("dedADO.int") << standin::plant::configFileText(plant);
+
+  const Module module(options.modulePath);
+  if (!module.loaded()) {
+    errors << "dedado: cannot load the driver module " << options.modulePath << ": "
+           << module.error() << "\n";
+    return EXIT_FAILED;
+  }
+
+  std::string error;
+  auto directory = WorkingDirectory::enter(options.directory, options.fresh, error);
+  if (!directory) {
+    errors << "dedado: " << error << "\n";
+    return EXIT_USAGE;
+  }
 
   standin::host::reset();
   standin::bsi::reset();
   standin::clock::reset();
   standin::clock::useTestClock(options.virtualTime);
-  const auto network = standin::plant::install(plant);
 
-  HostEmulator host(options.modulePath);
+  HostModel host = HostModel::of(module);
   DriverInfo info{};
-  if (!host.loaded() || !host.allocate(info)) {
-    errors << "dedado: " << options.modulePath << ": " << host.error() << "\n";
-    return 1;
-  }
-  out << info.title << cp437ToUtf8(info.banner) << "\n"
-      << "plant " << options.plantPath << ": " << plant.rtus.size() << " RTUs, "
-      << plant.gates.size() << " gates, " << plant.scenario.size() << " scenario events; "
-      << (options.virtualTime ? "test clock" : "real time") << "; working in "
-      << std::filesystem::current_path().string() << "\n\n";
-
-  std::map<std::int32_t, EmulatedGate> gates;
-  for (const auto& definition : plant.gates) {
-    EmulatedGate& gate = gates[definition.id];
-    gate.id = definition.id;
-    gate.name = definition.name;
-    gate.address = definition.address;
-    gate.type = definition.type;
-  }
-  Reporter reporter(out, gates, options.trace);
-
-  if (options.virtualTime) standin::clock::expectThreads(1);
-  const std::int32_t started = host.start(1, 100);
-  out << stamp() << " VPI_START -> " << resultName(started) << "\n";
-  reporter.report();
-  if (started != VPI_DONE) return 1;
-
-  std::size_t compiled = 0;
-  for (auto& [id, gate] : gates) compiled += host.compile(gate) == VPI_DONE ? 1u : 0u;
-  out << stamp() << " VPI_ADDRESS: " << compiled << " of " << gates.size() << " gates compiled\n";
-  reporter.report();
-
-  std::vector<ScenarioEvent> writes;
-  std::uint64_t lastEvent = 0;
-  for (const auto& event : plant.scenario) {
-    lastEvent = std::max(lastEvent, event.at);
-    if (event.action == ScenarioEvent::Action::Write) writes.push_back(event);
-  }
-  std::stable_sort(writes.begin(), writes.end(),
-                   [](const auto& a, const auto& b) { return a.at < b.at; });
-  const auto end =
-      options.seconds ? static_cast<std::uint64_t>(*options.seconds * 1000.0) : lastEvent + 10000;
-
-  std::map<std::int32_t, std::int32_t> lastRead;
-  std::size_t nextWrite = 0;
-  std::size_t reads = 0;
-  while (standin::clock::now() < end) {
-    for (; nextWrite < writes.size() && writes[nextWrite].at <= standin::clock::now();
-         ++nextWrite) {
-      const auto& event = writes[nextWrite];
-      auto gate = gates.find(event.gate);
-      if (gate == gates.end()) continue;
-      const std::int32_t result = host.write(gate->second, static_cast<double>(event.value));
-      out << stamp() << " write  gate " << event.gate << ' ' << gate->second.name << " = "
-          << event.value << " -> " << resultName(result) << "\n";
-      reporter.report();
-    }
-    for (auto& [id, gate] : gates) {
-      if (!scanned(gate)) continue;
-      const std::int32_t result = host.read(gate);
-      ++reads;
-      const auto previous = lastRead.find(id);
-      if (previous != lastRead.end() && previous->second != result) {
-        out << stamp() << " read   gate " << id << ' ' << gate.name << ": "
-            << resultName(previous->second) << " -> " << resultName(result) << "\n";
-      }
-      lastRead[id] = result;
-    }
-    reporter.report();
-    standin::clock::pause(options.scanMilliseconds);
+  if (!host.allocate(info)) {
+    errors << "dedado: " << options.modulePath << ": the module gave no instance size\n";
+    return EXIT_FAILED;
   }
 
-  out << "\n" << stamp() << " the host's scan ends; gates as the host last read them:\n";
-  printGates(out, gates, lastRead);
-  standin::host::requestStop();
-  const bool ended = standin::host::waitForClientsRemoved(1);
-  host.stop();
-  reporter.report();
-  out << "\nreads " << reads << ", requests sent " << standin::bsi::sent().size()
-      << ", values handed to the host " << reporter.valuesSeen() << ", receive thread "
-      << (ended ? "ended" : "still running") << "\n";
-  return ended ? 0 : 1;
+  std::vector<std::string> header;
+  header.push_back(std::string(info.title != nullptr ? info.title : "") +
+                   cp437ToUtf8(info.banner != nullptr ? info.banner : ""));
+  header.push_back("plant " + options.plantPath + ": " + std::to_string(plant.rtus.size()) +
+                   " RTUs, " + std::to_string(plant.gates.size()) + " gates, " +
+                   std::to_string(plant.scenario.size()) + " scenario events, " +
+                   std::to_string(plant.expectations.size()) + " expectations");
+  header.push_back(
+      std::string("clock: ") +
+      (options.virtualTime ? "the test clock (the same run in no real time)" : "real time") +
+      "; scan period " + seconds(options.scanMilliseconds) + "; run length " +
+      runLength(options, plant));
+  std::string place = "working directory " + directory->path().string();
+  for (const auto& n : directory->notes()) place += "\n  " + n;
+  header.push_back(place);
+  std::string given = "the driver is given:";
+  for (const auto& line : giveDriverItsFiles(standin::plant::configFileText(plant))) {
+    given += "\n  " + line;
+  }
+  header.push_back(given);
+  for (const auto& line : header) {
+    out << line << "\n";
+    if (logFile) *logFile << line << "\n";
+  }
+  out << "\n";
+
+  const auto network = standin::plant::install(plant);
+  MainJob job(options, plant, out, logFile.get(), network);
+  const int code = job.run(host);
+  out.flush();
+  return code;
 }
 
 }  // namespace dedado::tools

@@ -1,4 +1,8 @@
 #pragma once
+// `dedado run`: the main job. The module runs against a simulated plant as a SCADA host runs it:
+// started, every gate compiled, read at the scan rate, the plant's scenario played (the host's
+// writes by the host, the rest by the simulated network); the run prints a timeline of what
+// happened, a summary and a verdict on the plant's expectations.
 
 #include <cstdint>
 #include <optional>
@@ -7,14 +11,22 @@
 
 namespace dedado::tools {
 
+// Exit codes of the dedado command.
+inline constexpr int EXIT_PASSED = 0;  // every expectation holds (or the command did its job)
+inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the run could not be made
+inline constexpr int EXIT_USAGE = 2;   // a usage or plant-file error
+inline constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C, after the summary
+
 struct RunOptions {
   std::string modulePath;
   std::string plantPath;
-  std::string directory;          // the host's current directory: dedADO.int and QelMSD.dat
-  bool virtualTime = false;       // the test clock instead of real time
-  std::optional<double> seconds;  // how long to run; default: the scenario and 10 s more
+  std::optional<std::string> directory;  // none: a fresh directory of the run's own
+  bool fresh = false;                    // remove the driver's files from `directory` first
+  bool virtualTime = false;              // the test clock instead of real time
+  std::optional<double> seconds;         // how long to run; default: the scenario and 10 s more
   std::uint32_t scanMilliseconds = 1000;
-  bool trace = false;  // the driver's detail lines too
+  bool trace = false;                  // the driver's detail lines in the timeline too
+  std::optional<std::string> logPath;  // every line, unfolded, with every message in hex
 };
 
 // Runs the driver module against the simulated plant as a host would; returns the exit code.

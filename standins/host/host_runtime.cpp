@@ -42,6 +42,19 @@ struct HostState {
   std::vector<std::int32_t> gateDefRequests;
 };
 
+// The last raw value each thread had cooked, for the hand-over that follows it.
+struct LastCook {
+  std::int32_t gateId = -1;
+  std::uint32_t raw = 0;
+};
+thread_local LastCook lastCook;
+
+template <typename T>
+std::vector<T> tail(const std::vector<T>& records, std::size_t first) {
+  if (first >= records.size()) return {};
+  return {records.begin() + static_cast<std::ptrdiff_t>(first), records.end()};
+}
+
 HostState& hostState() {
   static HostState state;
   return state;
@@ -183,6 +196,18 @@ std::vector<LogLine> log() {
   return s.log;
 }
 
+std::vector<LogLine> logSince(std::size_t first) {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  return tail(s.log, first);
+}
+
+std::size_t logCount() {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  return s.log.size();
+}
+
 std::size_t countLogged(const std::string& text) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
@@ -212,6 +237,12 @@ std::vector<PutValue> putValues() {
   return s.putValues;
 }
 
+std::vector<PutValue> putValuesSince(std::size_t first) {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  return tail(s.putValues, first);
+}
+
 void clearPutValues() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
@@ -228,6 +259,12 @@ std::vector<CommStatus> commStatusReports() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
   return s.commStatus;
+}
+
+std::vector<CommStatus> commStatusReportsSince(std::size_t first) {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  return tail(s.commStatus, first);
 }
 
 std::vector<AddressLookup> addressLookups() {
@@ -260,7 +297,7 @@ extern "C" void err(std::int32_t level, const char* format, ...) {
   va_end(args);
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  s.log.push_back({level, text});
+  s.log.push_back({level, text, standin::clock::stamp(), std::this_thread::get_id()});
   if (s.echo) std::fprintf(stderr, "[%2d] %s\n", level, text);
 }
 
@@ -304,7 +341,7 @@ extern "C" std::int32_t Qel5SetPlcCommStatus(std::uint8_t clientId, std::uint8_t
                                              std::int32_t one2) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  s.commStatus.push_back({clientId, driverNo, rtuAddress, one, one2});
+  s.commStatus.push_back({clientId, driverNo, rtuAddress, one, one2, standin::clock::stamp()});
   return 0;
 }
 
@@ -356,6 +393,7 @@ extern "C" std::int32_t Qel5Cook(std::uint8_t /*clientId*/, std::int32_t gateId,
   auto it = s.gates.find(gateId);
   standin::host::GateDefinition plain;
   *cooked = standin::host::cook(it != s.gates.end() ? it->second : plain, raw);
+  standin::host::lastCook = {gateId, raw};
   return it != s.gates.end() ? 0 : 1;
 }
 
@@ -363,10 +401,14 @@ extern "C" std::int32_t Qel5PutGateVal(std::uint8_t /*clientId*/, std::int32_t g
                                        std::int32_t two, double value, std::int32_t time,
                                        std::uint16_t ms) {
   auto& s = hostState();
-  standin::host::PutValue put{gateId, two, value, time, ms, std::this_thread::get_id()};
+  standin::host::PutValue put{gateId, two, value, time, ms, std::this_thread::get_id(), {}, {}};
+  auto& cooked = standin::host::lastCook;
+  if (cooked.gateId == gateId) put.raw = cooked.raw;
+  cooked = {};
   std::function<void(const standin::host::PutValue&)> listener;
   {
     std::lock_guard lock(s.mutex);
+    put.stamp = standin::clock::stamp();
     s.putValues.push_back(put);
     listener = s.putListener;
   }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/test_clock.h"
+
 namespace standin::host {
 
 struct GateDefinition {
@@ -22,26 +24,36 @@ struct GateDefinition {
   double offset = 0.0;
 };
 
-struct LogLine {
-  std::int32_t level;
-  std::string text;
-};
+// Each record carries when it happened (`standin::clock::stamp`), so that a host can tell its
+// story in the true order of what happened on every thread.
 
-struct PutValue {
-  std::int32_t gateId;
-  std::int32_t two;
-  double value;
-  std::int32_t time;
-  std::uint16_t milliseconds;
+struct LogLine {
+  std::int32_t level = 0;
+  std::string text;
+  clock::Stamp stamp;
   std::thread::id thread;
 };
 
+struct PutValue {
+  std::int32_t gateId = 0;
+  std::int32_t two = 0;
+  double value = 0.0;  // as the host took it: cooked
+  std::int32_t time = 0;
+  std::uint16_t milliseconds = 0;
+  std::thread::id thread;
+  clock::Stamp stamp;
+  // The 4 value bytes the driver had the host cook into `value` just before, on the same thread
+  // for the same gate: the value as the RTU sent it. Nothing when it handed over without cooking.
+  std::optional<std::uint32_t> raw;
+};
+
 struct CommStatus {
-  std::uint8_t clientId;
-  std::uint8_t driverNo;
-  std::int32_t rtuAddress;
-  std::int32_t arg4;
-  std::int32_t arg5;
+  std::uint8_t clientId = 0;
+  std::uint8_t driverNo = 0;
+  std::int32_t rtuAddress = 0;
+  std::int32_t arg4 = 0;
+  std::int32_t arg5 = 0;
+  clock::Stamp stamp;
 };
 
 struct ClientCall {
@@ -87,6 +99,9 @@ std::vector<WaitCall> waitArguments();
 bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds = 10000);
 
 std::vector<LogLine> log();
+// The records from index `first` on (a reader that keeps its place copies only what is new).
+std::vector<LogLine> logSince(std::size_t first);
+std::size_t logCount();
 bool logged(const std::string& text);  // a line with exactly this text at any level
 std::size_t countLogged(const std::string& text);
 void clearLog();
@@ -94,11 +109,13 @@ void clearLog();
 void setLogEcho(bool on);
 
 std::vector<PutValue> putValues();
+std::vector<PutValue> putValuesSince(std::size_t first);
 void clearPutValues();
 // Called, outside the stand-in's lock, for every value handed over.
 void setPutValueListener(std::function<void(const PutValue&)> listener);
 
 std::vector<CommStatus> commStatusReports();
+std::vector<CommStatus> commStatusReportsSince(std::size_t first);
 std::vector<AddressLookup> addressLookups();
 std::vector<std::int32_t> gateDefRequests();
 

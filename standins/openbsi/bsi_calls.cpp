@@ -20,6 +20,7 @@ struct Recorder {
   std::shared_ptr<Scripted> scripted = std::make_shared<Scripted>();
   std::shared_ptr<Backend> backend = scripted;
   std::vector<SentMessage> sent;
+  std::vector<ReceivedMessage> received;
   std::vector<Registration> registrations;
   std::vector<std::string> nodeLookups;
   std::vector<std::uint16_t> nodeInfoLengths;
@@ -55,6 +56,7 @@ void reset() {
   r.scripted = std::make_shared<Scripted>();
   r.backend = r.scripted;
   r.sent.clear();
+  r.received.clear();
   r.registrations.clear();
   r.nodeLookups.clear();
   r.nodeInfoLengths.clear();
@@ -100,6 +102,26 @@ STANDIN_GETTER(std::vector<std::int32_t>, receiveSizes)
 STANDIN_GETTER(std::vector<std::int32_t>, routeArguments)
 STANDIN_GETTER(CallCounts, counts)
 #undef STANDIN_GETTER
+
+namespace {
+template <typename T>
+std::vector<T> tail(const std::vector<T>& records, std::size_t first) {
+  if (first >= records.size()) return {};
+  return {records.begin() + static_cast<std::ptrdiff_t>(first), records.end()};
+}
+}  // namespace
+
+std::vector<SentMessage> sentSince(std::size_t first) {
+  auto& r = recorder();
+  std::lock_guard lock(r.mutex);
+  return tail(r.sent, first);
+}
+
+std::vector<ReceivedMessage> receivedSince(std::size_t first) {
+  auto& r = recorder();
+  std::lock_guard lock(r.mutex);
+  return tail(r.received, first);
+}
 
 void clearSent() {
   auto& r = recorder();
@@ -172,7 +194,9 @@ extern "C" std::int32_t BSISendData(const void* data, std::int32_t length, const
   }
   message.length = length;
   message.thread = std::this_thread::get_id();
-  message.at = standin::clock::now();
+  const auto stamp = standin::clock::stamp();
+  message.at = stamp.at;
+  message.sequence = stamp.sequence;
   message.result = backend()->send(message.header, message.data);
   const std::int32_t result = message.result;
   auto& r = recorder();
@@ -195,6 +219,12 @@ extern "C" std::int32_t BSIReceiveData(void* data, std::int32_t size, void* head
     r.receiveSizes.push_back(size);
   }
   standin::bsi::Received message = backend()->receive();
+  if (message.result != dedado::bsi::RX_EMPTY) {
+    const auto stamp = standin::clock::stamp();
+    auto& r = recorder();
+    std::lock_guard lock(r.mutex);
+    r.received.push_back({message, std::this_thread::get_id(), stamp.at, stamp.sequence});
+  }
   using namespace dedado::bsi;
   if (message.result == RX_MESSAGE || message.result == RX_TIMEOUT ||
       message.result == RX_COMM_ERROR) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstdio>
 
 #include "openbsi/rdb_server.h"
 #include "openbsi/scripted.h"
@@ -30,6 +31,26 @@ std::uint16_t headerU16(const bsi::Header& header, std::size_t offset) {
 
 std::uint64_t rbePeriod(std::uint16_t rate) {
   return std::max<std::uint64_t>(std::uint64_t{rate} * 100, MIN_RBE_PERIOD);
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string bitLetters(const Signal& signal) {
+  std::string letters;
+  if (signal.m) letters += 'M';
+  if (signal.a) letters += 'A';
+  if (signal.c) letters += 'C';
+  if (signal.q) letters += 'Q';
+  return letters.empty() ? "none" : letters;
+}
+
+std::string valueText(const Signal& signal) {
+  if (!signal.analog) return signal.on() ? "on" : "off";
+  return number(signal.value);
 }
 
 }  // namespace
@@ -107,7 +128,26 @@ void Network::changed(Station& station, std::size_t index, std::uint64_t time, b
   raise(station, {AlarmRecord{index, text, rtuTimeAt(start_, time)}}, time);
 }
 
+void Network::happened(std::uint64_t time, const Station* station, std::string text) {
+  happenings_.push_back({time, clock::stamp().sequence,
+                         station != nullptr ? station->config.address : std::uint16_t{0},
+                         station != nullptr ? station->config.name : std::string{},
+                         std::move(text)});
+}
+
 void Network::raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time) {
+  for (const auto& record : records) {
+    const Signal& signal = station.config.signals[record.signal];
+    std::string text = "raises an alarm for " + signal.name + " (" + record.text +
+                       (signal.analog ? ", value " + valueText(signal) : std::string{}) + ")";
+    if (!alarmsRouted_ || !station.online) {
+      text += ", dropped: ";
+      if (!alarmsRouted_) text += "alarms are not routed to the driver";
+      if (!alarmsRouted_ && !station.online) text += " and ";
+      if (!station.online) text += "the RTU is offline";
+    }
+    happened(time, &station, std::move(text));
+  }
   if (!alarmsRouted_ || !station.online) {
     alarmsDropped_ += records.size();
     return;
@@ -169,6 +209,7 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
   using Action = ScenarioEvent::Action;
   if (event.action == Action::Write) return;  // the host's part of the scenario
   if (event.action == Action::Shutdown) {
+    happened(time, nullptr, "OpenBSI announces its shutdown");
     deliver(time,
             {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_BSI_SHUTDOWN, 0, 0), {}},
             false);
@@ -184,7 +225,10 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
         const float value = signal.analog ? event.value : (event.value != 0.0f ? 1.0f : 0.0f);
         if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(signal.value)) {
           signal.value = value;
+          happened(time, station, signal.name + " becomes " + valueText(signal));
           changed(*station, *index, time, true);
+        } else {
+          happened(time, station, signal.name + " stays " + valueText(signal) + " (no change)");
         }
       }
       break;
@@ -201,6 +245,8 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
         signal.a = has('A');
         signal.c = has('C');
         signal.q = has('Q');
+        happened(time, station,
+                 signal.name + " status bits " + bitLetters(before) + " -> " + bitLetters(signal));
         if (before.m != signal.m || before.a != signal.a || before.c != signal.c ||
             before.q != signal.q) {
           changed(*station, *index, time, false);
@@ -219,12 +265,16 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
       }
       break;
     case Action::Offline:
+      happened(time, station, "goes offline: requests to it end in communication errors");
       station->online = false;
       break;
     case Action::Online:
+      happened(time, station, "comes back online");
       station->online = true;
       break;
     case Action::LoseReplies:
+      happened(time, station,
+               "loses its next " + std::to_string(event.count) + " replies (they time out)");
       station->lostReplies = event.count;
       break;
     case Action::DatabaseChange:
@@ -235,8 +285,14 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
         signal.msd = static_cast<std::uint16_t>(signal.msd + 0x100);
         if (signal.msd == 0) signal.msd = 0x100;
       }
+      happened(time, station,
+               "rebuilds its signal database: version " +
+                   std::to_string(station->config.dbVersion) + ", every signal at a new MSD");
       break;
     case Action::Reinit:
+      happened(time, station,
+               station->online ? "asks for an RBE init request"
+                               : "would ask for an RBE init request, but is offline");
       if (station->online) {
         deliver(
             time,
@@ -246,6 +302,9 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
       }
       break;
     case Action::Rer:
+      happened(time, station,
+               "sends an alarm message with RER code " + std::to_string(event.count) +
+                   (alarmsRouted_ && station->online ? "" : ", dropped (not routed or offline)"));
       if (alarmsRouted_ && station->online) {
         deliver(time,
                 {dedado::bsi::RX_MESSAGE,
@@ -368,6 +427,7 @@ bool Network::restart(const std::string& rtu) {
   ++station->rbeGeneration;  // ends the scan chain
   station->changed.clear();
   station->rbeSequence = 0;
+  happened(now(), station, "restarts: it stops reporting by exception until an init request");
   apply(happening(ScenarioEvent::Action::Reinit, rtu), now());
   return true;
 }
@@ -481,6 +541,13 @@ NETWORK_GETTER(std::vector<Delivery>, deliveries, deliveries_)
 NETWORK_GETTER(std::vector<Request>, requests, requests_)
 NETWORK_GETTER(std::vector<RbeAck>, acks, acks_)
 NETWORK_GETTER(std::vector<RbeInit>, inits, inits_)
+
+std::vector<Happening> Network::happeningsSince(std::size_t first) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  if (first >= happenings_.size()) return {};
+  return {happenings_.begin() + static_cast<std::ptrdiff_t>(first), happenings_.end()};
+}
 NETWORK_GETTER(std::size_t, alarmsDropped, alarmsDropped_)
 NETWORK_GETTER(std::size_t, pendingReturnBuffers, buffersHeld_)
 NETWORK_GETTER(bool, alarmsRouted, alarmsRouted_)

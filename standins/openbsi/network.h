@@ -51,6 +51,17 @@ struct RbeInit {
   std::uint8_t mode = 0;
 };
 
+// Something that happened in the simulated plant, told from its own side: a scenario event played,
+// an alarm raised or dropped. `at` is the virtual time it happened; `sequence` its place among the
+// stand-ins' records (standin::clock::stamp) when it was played.
+struct Happening {
+  std::uint64_t at = 0;
+  std::uint64_t sequence = 0;
+  std::uint16_t rtuAddress = 0;  // 0: the network as a whole
+  std::string rtuName;
+  std::string text;
+};
+
 struct Request {
   std::uint64_t at = 0;
   bsi::Header header{};
@@ -99,6 +110,7 @@ class Network final : public bsi::Backend {
   std::vector<Request> requests();
   std::vector<RbeAck> acks();
   std::vector<RbeInit> inits();
+  std::vector<Happening> happeningsSince(std::size_t first);
   std::size_t alarmsDropped();  // raised while alarms were not routed or the RTU was offline
   std::size_t pendingReturnBuffers();
   bool alarmsRouted();
@@ -154,6 +166,7 @@ class Network final : public bsi::Backend {
   void scan(std::uint16_t address, std::uint64_t generation, std::uint64_t time);
   void serveRbe(Station& station, std::span<const std::uint8_t> data, std::uint64_t time);
   void apply(const ScenarioEvent& event, std::uint64_t time);
+  void happened(std::uint64_t time, const Station* station, std::string text);
 
   std::mutex mutex_;
   std::map<std::uint16_t, Station> stations_;
@@ -177,6 +190,7 @@ class Network final : public bsi::Backend {
   std::vector<Request> requests_;
   std::vector<RbeAck> acks_;
   std::vector<RbeInit> inits_;
+  std::vector<Happening> happenings_;
 };
 
 }  // namespace standin::sim

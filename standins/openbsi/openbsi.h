@@ -18,13 +18,32 @@ struct SentMessage {
   std::int32_t length = 0;  // as passed
   std::int32_t result = 0;
   std::thread::id thread;
-  std::uint64_t at = 0;  // virtual milliseconds
+  std::uint64_t at = 0;        // virtual milliseconds
+  std::uint64_t sequence = 0;  // its place among all records of the stand-ins (clock::stamp)
 
   std::uint16_t rtuAddress() const {
     return static_cast<std::uint16_t>(header[3] | header[4] << 8);
   }
   std::uint16_t msgId() const { return static_cast<std::uint16_t>(header[6] | header[7] << 8); }
   std::uint8_t function() const { return header[5]; }
+};
+
+// A message or failure that a receive handed to the caller (every result but "nothing there").
+struct ReceivedMessage {
+  Received message;
+  std::thread::id thread;
+  std::uint64_t at = 0;
+  std::uint64_t sequence = 0;
+
+  std::uint16_t rtuAddress() const {
+    return static_cast<std::uint16_t>(message.header[3] | message.header[4] << 8);
+  }
+  std::uint16_t msgId() const {
+    return static_cast<std::uint16_t>(message.header[6] | message.header[7] << 8);
+  }
+  std::uint16_t msgType() const {
+    return static_cast<std::uint16_t>(message.header[8] | message.header[9] << 8);
+  }
 };
 
 struct Registration {
@@ -52,6 +71,9 @@ void reset();
 void setBackend(std::shared_ptr<Backend> replacement);
 
 std::vector<SentMessage> sent();
+// The records from index `first` on.
+std::vector<SentMessage> sentSince(std::size_t first);
+std::vector<ReceivedMessage> receivedSince(std::size_t first);
 // Called on the sending thread for every message sent, after it is recorded and before
 // BSISendData returns: a test plays what happens while the sender is still inside the call.
 // nullptr removes it; `reset` removes it too.

@@ -10,6 +10,25 @@
 
 namespace standin::sim {
 
+const char* elementErrorMeaning(std::uint8_t code) {
+  switch (code) {
+    case ERR_BAD_REQUEST:
+      return "malformed request element or unknown write code";
+    case ERR_NO_SUCH_NAME:
+      return "no signal of that name";
+    case ERR_NO_SUCH_MSD:
+      return "no signal at that MSD";
+    case ERR_STALE_VERSION:
+      return "the request's signal database version is not the RTU's";
+    case ERR_WRONG_TYPE:
+      return "a write code of the wrong type for the signal";
+    case ERR_MI:
+      return "the write refused: the signal is inhibited or read-only (MI)";
+    default:
+      return nullptr;
+  }
+}
+
 namespace {
 
 using dedado::wire::Reader;

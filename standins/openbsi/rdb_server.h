@@ -50,6 +50,11 @@ inline constexpr std::uint8_t ERR_STALE_VERSION = 0x04;
 inline constexpr std::uint8_t ERR_WRONG_TYPE = 0x05;  // analog code to a logical, or the reverse
 inline constexpr std::uint8_t ERR_MI = 0x06;          // the MI refusal of a write
 
+// What the simulated RTU means by an element error code, in a few words; nullptr for a code it
+// never sends. Only ERR_MI has a meaning the driver relies on; the others are this simulator's
+// own choice of codes.
+const char* elementErrorMeaning(std::uint8_t code);
+
 // A reply never exceeds what the receiver's buffer holds; a read lists the elements that fit.
 inline constexpr std::size_t MAX_REPLY = 256;
 

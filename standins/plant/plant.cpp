@@ -41,6 +41,74 @@ bool eventNeedsSignal(sim::ScenarioEvent::Action action) {
   return action == Action::SetValue || action == Action::SetBits || action == Action::Alarm;
 }
 
+std::string seconds(std::uint64_t milliseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(milliseconds) / 1000.0);
+  return text;
+}
+
+// The first mistake of an expectation, or nothing.
+std::optional<std::string> expectationProblem(const Plant& plant, const Expectation& expect,
+                                              const std::map<std::string, std::size_t>& rtuNames) {
+  using Kind = Expectation::Kind;
+  const host::GateDefinition* gate = nullptr;
+  if (expect.gate) {
+    const auto it = std::find_if(plant.gates.begin(), plant.gates.end(),
+                                 [&](const auto& g) { return g.id == *expect.gate; });
+    if (it == plant.gates.end())
+      return "expectation names unknown gate " + std::to_string(*expect.gate);
+    gate = &*it;
+  }
+  if (!expect.rtu.empty() && !rtuNames.contains(upper(expect.rtu))) {
+    return "expectation names unknown RTU '" + expect.rtu + "'";
+  }
+  if (expect.by && *expect.by < expect.after)
+    return "expectation ends ('by') before it begins ('after')";
+  const bool plain = gate != nullptr && !gate->address.empty() && gate->address[0] != '!';
+  if (expect.flags && !plain) return "flags are read from a plain gate (an address without '!')";
+  if (expect.hostValue && !plain) return "a host value is handed to a plain gate only";
+  switch (expect.kind) {
+    case Kind::Write: {
+      if (!gate) return "a write expectation needs the gate written";
+      if (!expect.result) return "a write expectation needs a result";
+      std::vector<std::uint64_t> times;
+      for (const auto& event : plant.scenario) {
+        if (event.action == sim::ScenarioEvent::Action::Write && event.gate == gate->id) {
+          times.push_back(event.at);
+        }
+      }
+      if (times.empty()) return "no scenario event writes gate " + std::to_string(gate->id);
+      if (expect.at && std::find(times.begin(), times.end(), *expect.at) == times.end()) {
+        return "no scenario event writes gate " + std::to_string(gate->id) + " at " +
+               seconds(*expect.at);
+      }
+      if (!expect.at && times.size() > 1) {
+        return "the scenario writes gate " + std::to_string(gate->id) + " " +
+               std::to_string(times.size()) + " times: say which write with 'at'";
+      }
+      break;
+    }
+    case Kind::Read:
+      if (!gate) return "a read expectation needs a gate";
+      if (!expect.result && !expect.value && !expect.hostValue && !expect.flags) {
+        return "a read expectation needs a result, value, host_value or flags";
+      }
+      break;
+    case Kind::Alarm:
+      if (!gate) return "an alarm expectation needs a gate";
+      break;
+    case Kind::Rbe:
+      if (!gate == expect.rtu.empty()) return "an rbe expectation needs a gate or an RTU, not both";
+      break;
+    case Kind::Outage:
+    case Kind::Relearn:
+      if (expect.rtu.empty()) return "this expectation needs an RTU";
+      if (gate) return "this expectation is about an RTU, not a gate";
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Problem> checkPlant(const Plant& plant) {
@@ -92,6 +160,12 @@ std::optional<Problem> checkPlant(const Plant& plant) {
     const auto& gate = plant.gates[g];
     if (gate.id < 0)
       return problem("gate id " + std::to_string(gate.id) + " is negative", Part::Gate, g);
+    if (gate.id > MAX_GATE_ID) {
+      return problem("gate id " + std::to_string(gate.id) +
+                         " does not fit the host's 16-bit gate " + "ids (0 to " +
+                         std::to_string(MAX_GATE_ID) + ")",
+                     Part::Gate, g);
+    }
     if (!gateIds.insert(gate.id).second) {
       return problem("duplicate gate id " + std::to_string(gate.id), Part::Gate, g);
     }
@@ -132,6 +206,11 @@ std::optional<Problem> checkPlant(const Plant& plant) {
         return problem("event names unknown signal '" + event.signal + "' of RTU " + event.rtu,
                        Part::Event, e);
       }
+    }
+  }
+  for (std::size_t x = 0; x < plant.expectations.size(); ++x) {
+    if (auto mistake = expectationProblem(plant, plant.expectations[x], rtuNames)) {
+      return problem(*mistake, Part::Expectation, x);
     }
   }
   return std::nullopt;

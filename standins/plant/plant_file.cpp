@@ -67,6 +67,11 @@ class PlantReader {
           eventLines_.push_back(t.source());
           plant.scenario.push_back(readEvent(t));
         });
+      } else if (name == "expect") {
+        eachTable(node, name, [&](const toml::table& t) {
+          expectLines_.push_back(t.source());
+          plant.expectations.push_back(readExpectation(t));
+        });
       } else {
         fail(key.source(), "unknown section '" + name + "'");
       }
@@ -360,6 +365,98 @@ class PlantReader {
     return event;
   }
 
+  // Seconds from the start (0 or more), as virtual milliseconds.
+  std::uint64_t time(const toml::node& node, std::string_view key) {
+    const double seconds = number(node, key);
+    if (seconds < 0 || seconds > 1e9) {
+      fail(node.source(), "'" + std::string(key) + "' must be 0 or more seconds");
+      return 0;
+    }
+    return static_cast<std::uint64_t>(std::llround(seconds * 1000.0));
+  }
+
+  std::optional<RtuStamp> stamp(const toml::node& node) {
+    const auto* value = node.as_date_time();
+    if (value == nullptr || value->get().offset) {
+      fail(node.source(), "'stamp' must be a local date and time, such as 2025-03-01T08:00:08.500");
+      return std::nullopt;
+    }
+    const auto& t = value->get();
+    if (t.date.year < 1977 || t.date.year > 2099) {
+      fail(node.source(), "'stamp' must lie in the years 1977 to 2099");
+      return std::nullopt;
+    }
+    return RtuStamp{
+        {t.date.year, t.date.month, t.date.day, t.time.hour, t.time.minute, t.time.second},
+        static_cast<int>(t.time.nanosecond / 1'000'000)};
+  }
+
+  // A result word for the kind of expectation: a write is done, refused or failed; a read is
+  // done, pending (no value yet) or failed (a communication failure).
+  std::optional<std::int32_t> resultCode(const toml::node& node, Expectation::Kind kind) {
+    const std::string word = text(node, "result");
+    const bool write = kind == Expectation::Kind::Write;
+    if (word == "done") return 0;
+    if (word == (write ? "refused" : "pending")) return 1;
+    if (word == "failed") return 2;
+    fail(node.source(), write ? R"('result' of a write must be "done", "refused" or "failed")"
+                              : R"('result' of a read must be "done", "pending" or "failed")");
+    return std::nullopt;
+  }
+
+  double valueOf(const toml::node& node, std::string_view key) {
+    if (node.is_boolean()) return boolean(node, key) ? 1.0 : 0.0;
+    return number(node, key);
+  }
+
+  Expectation readExpectation(const toml::table& table) {
+    using Kind = Expectation::Kind;
+    static const std::map<std::string, Kind> kinds{
+        {"write", Kind::Write}, {"read", Kind::Read}, {"outage", Kind::Outage},
+        {"alarm", Kind::Alarm}, {"rbe", Kind::Rbe},   {"relearn", Kind::Relearn},
+    };
+    Expectation expect;
+    expect.line = table.source().begin.line;
+    bool hasKind = false;
+    const toml::node* result = nullptr;
+    eachKey(table, "[[expect]]",
+            {"kind", "gate", "rtu", "at", "after", "by", "result", "value", "host_value", "flags",
+             "stamp", "count", "note"},
+            [&](std::string_view key, const toml::node& node) {
+              if (key == "kind") {
+                const auto name = text(node, key);
+                const auto it = kinds.find(name);
+                if (it == kinds.end()) {
+                  fail(node.source(), "unknown kind of expectation '" + name +
+                                          "' (write, read, outage, alarm, rbe or relearn)");
+                } else {
+                  expect.kind = it->second;
+                  hasKind = true;
+                }
+              }
+              if (key == "gate") {
+                expect.gate = static_cast<std::int32_t>(
+                    integer(node, key, 0, std::numeric_limits<std::int32_t>::max()));
+              }
+              if (key == "rtu") expect.rtu = text(node, key);
+              if (key == "at") expect.at = time(node, key);
+              if (key == "after") expect.after = time(node, key);
+              if (key == "by") expect.by = time(node, key);
+              if (key == "result") result = &node;
+              if (key == "value") expect.value = valueOf(node, key);
+              if (key == "host_value") expect.hostValue = valueOf(node, key);
+              if (key == "flags") expect.flags = bits(node, key);
+              if (key == "stamp") expect.stamp = stamp(node);
+              if (key == "count") {
+                expect.count = static_cast<std::uint32_t>(integer(node, key, 1, 1'000'000));
+              }
+              if (key == "note") expect.note = text(node, key);
+            });
+    if (!hasKind) fail(table.source(), "[[expect]] needs a kind");
+    if (result != nullptr && hasKind) expect.result = resultCode(*result, expect.kind);
+    return expect;
+  }
+
   toml::source_region placeOf(const Problem& problem) const {
     switch (problem.part) {
       case Problem::Part::Rtu:
@@ -370,6 +467,8 @@ class PlantReader {
         return gateLines_.at(problem.index);
       case Problem::Part::Event:
         return eventLines_.at(problem.index);
+      case Problem::Part::Expectation:
+        return expectLines_.at(problem.index);
       case Problem::Part::Network:
         break;
     }
@@ -382,6 +481,7 @@ class PlantReader {
   std::vector<std::vector<toml::source_region>> signalLines_;
   std::vector<toml::source_region> gateLines_;
   std::vector<toml::source_region> eventLines_;
+  std::vector<toml::source_region> expectLines_;
 };
 
 }  // namespace

@@ -15,7 +15,9 @@
 // [[event]]   at (seconds), action (set, bits, alarm, offline, online, lose_replies,
 //             database_change, reinit, rer, shutdown, and write: the host writes `value` to
 //             gate `gate`), rtu, signal, value, bits, count, gate
-
+// [[expect]]  kind (write, read, outage, alarm, rbe, relearn), gate, rtu, at, after, by (seconds),
+//             result, value, host_value, flags, stamp (a TOML local date-time), count, note; see
+//             `Expectation` in plant.h
 #include <optional>
 #include <string>
 #include <string_view>

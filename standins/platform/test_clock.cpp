@@ -64,6 +64,7 @@ struct ClockState {
   RealClock::time_point realStart = RealClock::now();
   std::vector<Pause> pauses;
   std::size_t pauseCount = 0;
+  std::uint64_t stamps = 0;
   std::function<void(std::uint32_t, std::size_t)> hook;
 
   // Bumped by reset and by switching the clock, so that threads of an earlier generation let go.
@@ -308,6 +309,19 @@ std::uint64_t now() {
           .count());
 }
 
+Stamp stamp() {
+  auto& s = clockState();
+  std::lock_guard lock(s.mutex);
+  // Both read under the one lock, so that the order of the sequence is the order of the times.
+  const std::uint64_t at =
+      s.testClock
+          ? s.virtualNow
+          : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           RealClock::now() - s.realStart)
+                                           .count());
+  return {at, ++s.stamps};
+}
+
 void pause(std::uint32_t milliseconds) {
   auto& s = clockState();
   std::unique_lock lock(s.mutex);
@@ -398,6 +412,12 @@ void expectThreads(std::size_t count) {
   s.expected += count;
 }
 
+std::size_t expectedThreads() {
+  auto& s = clockState();
+  std::lock_guard lock(s.mutex);
+  return s.expected;
+}
+
 void wakeAt(std::uint64_t virtualMilliseconds) {
   auto& s = clockState();
   std::lock_guard lock(s.mutex);
@@ -440,6 +460,7 @@ void reset() {
   s.realStart = RealClock::now();
   s.pauses.clear();
   s.pauseCount = 0;
+  s.stamps = 0;
   s.hook = nullptr;
   s.epoch = 1;
   s.stallLimit = std::chrono::milliseconds(5000);

@@ -42,6 +42,15 @@ bool testClockOn();
 // milliseconds since then.
 std::uint64_t now();
 
+// When a stand-in recorded something, and in which order among everything the stand-ins recorded
+// since the last reset, whichever thread recorded it: records of the host runtime, OpenBSI and the
+// simulated network merge into one true order by `sequence`, their `at` never decreasing along it.
+struct Stamp {
+  std::uint64_t at = 0;  // as `now`
+  std::uint64_t sequence = 0;
+};
+Stamp stamp();
+
 // The pause itself: real or virtual, recorded either way.
 void pause(std::uint32_t milliseconds);
 
@@ -70,6 +79,10 @@ void enrolThisThread();
 // VPI_START): once the process has more threads than when this was called, virtual time does not
 // advance until that many new threads have enrolled. Call it before the call that starts them.
 void expectThreads(std::size_t count);
+// How many of the announced threads have not enrolled yet. A thread runs unseen by the clock until
+// it enrols (at its first pause or wait): a caller that waits for this to reach 0 knows that what
+// the new thread did before its first pause has been done.
+std::size_t expectedThreads();
 
 // A deadline of the simulated world (a reply's latency, an RBE period, a scenario event): virtual
 // time stops there, so that whoever waits sees the event at its own instant. No effect on real

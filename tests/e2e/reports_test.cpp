@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,11 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "module_loader.h"
 #include "openbsi/network.h"
-#include "support/fresh_directory.h"
-#include "support/instance_block.h"
-#include "support/standins.h"
+#include "support/bytes.h"
+#include "support/module_host.h"
 
 namespace dedado {
 namespace {
@@ -35,6 +31,8 @@ using standin::sim::RtuConfig;
 using standin::sim::RtuOptions;
 using standin::sim::ScenarioEvent;
 using standin::sim::Signal;
+using test::toHex;
+using test::u16At;
 
 constexpr std::int32_t FLOW = 17;    // RTU1:AI.FLOW.X, analog, alarms outside 10 to 50
 constexpr std::int32_t PUMP = 18;    // RTU1:DI.PUMP.RUN, logical, an alarm at every change
@@ -53,18 +51,11 @@ constexpr std::uint8_t RBE_REPORT = 0x85;
 constexpr std::uint8_t RBE_ACK = 0x08;
 constexpr std::uint8_t RBE_INIT = 0x03;
 
-struct HostGate {
-  std::int32_t id;
-  const char* address;
-  std::int32_t type;
-};
-constexpr std::array<HostGate, 7> GATES = {{{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},
-                                            {PUMP, "RTU1:DI.PUMP.RUN", GATE_LOGICAL},
-                                            {TEMP, "RTU1:AI.TEMP.X", GATE_ANALOG},
-                                            {FLOW_Q, "!QRTU1:AI.FLOW.X", GATE_LOGICAL},
-                                            {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG},
-                                            {WFLOW, "WELL:W1.FLOW.PV", GATE_ANALOG},
-                                            {WSHUT, "WELL:W1.SHUT.ST", GATE_LOGICAL}}};
+const std::vector<test::GateSpec> GATES = {
+    {FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},   {PUMP, "RTU1:DI.PUMP.RUN", GATE_LOGICAL},
+    {TEMP, "RTU1:AI.TEMP.X", GATE_ANALOG},   {FLOW_Q, "!QRTU1:AI.FLOW.X", GATE_LOGICAL},
+    {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG},   {WFLOW, "WELL:W1.FLOW.PV", GATE_ANALOG},
+    {WSHUT, "WELL:W1.SHUT.ST", GATE_LOGICAL}};
 
 Signal analog(const char* name, std::uint16_t msd, float value) {
   Signal s;
@@ -143,43 +134,22 @@ std::vector<std::uint8_t> initData(std::uint16_t rate, std::uint8_t mode) {
           0x03};
 }
 
-std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
 // Whether two host values are the same, a NaN matching a NaN.
 bool sameValue(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-class Reports : public test::StandinTest {
+class Reports : public test::ModuleHostTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    ASSERT_TRUE(module_.loaded()) << module_.error();
+    ModuleHostTest::SetUp();
     const char* tz = std::getenv("TZ");
     ASSERT_TRUE(tz != nullptr && std::string(tz) == "UTC0") << "CTest runs these with TZ=UTC0";
     // Built after the stand-ins' reset, so that the RTUs' scans start at virtual time 0.
     network_ = std::make_shared<Network>();
     standin::bsi::setBackend(network_);
-    for (const auto& g : GATES) {
-      standin::host::defineGate(
-          {.id = g.id, .name = "G" + std::to_string(g.id), .address = g.address, .type = g.type});
-    }
+    defineGates(GATES);
   }
-
-  void TearDown() override {
-    stopInstance();
-    standin::bsi::setBackend(nullptr);
-    StandinTest::TearDown();
-  }
-
-  std::int32_t call(std::int32_t command, void* data) {
-    VpiRequest request{block_->raw(), command, 1, 0, data};
-    return module_.call(request);
-  }
-
-  bool running() { return block_->state().receiveRunning.load(std::memory_order_acquire) == 1; }
 
   // Writes the configuration file, builds the plant with the options the test chose, starts an
   // instance and compiles every gate.
@@ -188,26 +158,7 @@ class Reports : public test::StandinTest {
     network_->addRtu(rtu1(rtu1Options_));
     network_->addRtu(r2(r2Options_));
     network_->addRtu(well(wellOptions_));
-    StartData data{};
-    data.active = 1;
-    data.pollPeriod = 100;
-    standin::clock::expectThreads(1);
-    ASSERT_EQ(call(VPI_START, &data), VPI_DONE);
-    for (const auto& g : GATES) {
-      AddressData address{};
-      address.address = g.address;
-      address.gateId = static_cast<std::uint16_t>(g.id);
-      address.gateType = g.type;
-      ASSERT_EQ(call(VPI_ADDRESS, &address), VPI_DONE) << g.address;
-      GateIoData& io = io_[g.id];
-      io = {};
-      io.address = g.address;
-      io.rtuAddress = address.rtuAddress;
-      io.kind = address.kind;
-      io.key = address.key;
-      io.gateType = g.type;
-      io.value = cells_[g.id].data();
-    }
+    startAndCompile();
     // The bit gate's compile looks its plain gate up: what follows is the receive path's.
     lookupsAtStart_ = standin::host::addressLookups().size();
   }
@@ -218,52 +169,6 @@ class Reports : public test::StandinTest {
     const auto lookups = standin::host::addressLookups();
     for (std::size_t i = lookupsAtStart_; i < lookups.size(); ++i) texts.push_back(lookups[i].text);
     return texts;
-  }
-
-  void stopInstance() {
-    if (!running()) return;
-    standin::host::requestStop();
-    EXPECT_TRUE(standin::clock::waitFor([this] { return !running(); }));
-  }
-
-  std::int32_t read(std::int32_t gate) { return call(VPI_READ, &io_.at(gate)); }
-
-  float cellFloat(std::int32_t gate) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, cells_[gate].data(), 4);
-    return std::bit_cast<float>(bits);
-  }
-  std::uint16_t cellState(std::int32_t gate) {
-    return static_cast<std::uint16_t>(cells_[gate][2] | cells_[gate][3] << 8);
-  }
-
-  static std::vector<standin::host::PutValue> putsOf(std::int32_t gate) {
-    std::vector<standin::host::PutValue> puts;
-    for (const auto& put : standin::host::putValues()) {
-      if (put.gateId == gate) puts.push_back(put);
-    }
-    return puts;
-  }
-  static std::vector<double> valuesOf(std::int32_t gate) {
-    std::vector<double> values;
-    for (const auto& put : putsOf(gate)) values.push_back(put.value);
-    return values;
-  }
-  static bool valueArrives(std::int32_t gate, std::size_t seen) {
-    return standin::clock::waitFor([&] { return putsOf(gate).size() > seen; });
-  }
-  void readAndSettle(std::int32_t gate) {
-    const std::size_t seen = putsOf(gate).size();
-    read(gate);
-    ASSERT_TRUE(valueArrives(gate, seen)) << "gate " << gate;
-  }
-
-  static std::vector<std::uint8_t> lastRequestTo(std::uint16_t msgId) {
-    const auto sent = standin::bsi::sent();
-    for (const auto& it : std::ranges::reverse_view(sent)) {
-      if (it.msgId() == msgId) return it.data;
-    }
-    return {};
   }
 
   static std::vector<RbeSend> rbeSends() {
@@ -307,30 +212,10 @@ class Reports : public test::StandinTest {
     return std::uint64_t{u16At(body, 8)} * 4000 + std::uint64_t{body[10]} * 20;
   }
 
-  // Lets virtual time run to `until` with the main thread idle.
-  static void idleUntil(std::uint64_t until) {
-    standin::clock::wakeAt(until);
-    ASSERT_TRUE(standin::clock::waitFor([until] { return standin::clock::now() >= until; }));
-  }
-  static void idle(std::uint64_t milliseconds) { idleUntil(standin::clock::now() + milliseconds); }
-
-  // Log lines written since line `from`.
-  static std::vector<std::string> logSince(std::size_t from) {
-    std::vector<std::string> lines;
-    const auto log = standin::host::log();
-    for (std::size_t i = from; i < log.size(); ++i) lines.push_back(log[i].text);
-    return lines;
-  }
-
-  tools::Module module_{DEDADO_MODULE_PATH};
-  test::FreshDirectory directory_;
-  std::unique_ptr<test::InstanceBlock> block_ = std::make_unique<test::InstanceBlock>();
   std::shared_ptr<Network> network_;
   RtuOptions rtu1Options_;
   RtuOptions r2Options_;
   RtuOptions wellOptions_;
-  std::map<std::int32_t, GateIoData> io_;
-  std::map<std::int32_t, std::array<std::uint8_t, 4>> cells_;
   std::size_t lookupsAtStart_ = 0;
 };
 
@@ -400,8 +285,7 @@ TEST_F(Reports, AlarmsReachTheHostWithTheRtusTimeStampsUnlessUntimed) {
   // the reads answer from the alarm at once, the plain read asking the RTU by MSD.
   EXPECT_EQ(read(FLOW), VPI_DONE);
   EXPECT_FLOAT_EQ(cellFloat(FLOW), 55.0F);
-  EXPECT_EQ(lastRequestTo(FLOW),
-            (std::vector<std::uint8_t>{0x00, 0x01, 0xC0, 0x24, 0x77, 0xFF, 0x01, 0x06, 0x01}));
+  EXPECT_EQ(toHex(lastRequestTo(FLOW)), "00 01 C0 24 77 FF 01 06 01");
   EXPECT_EQ(read(FLOW_Q), VPI_DONE);
   EXPECT_EQ(cellState(FLOW_Q), 1);
   EXPECT_EQ(read(WSHUT), VPI_DONE);
@@ -626,8 +510,7 @@ TEST_F(Reports, AReportWithNamesFromAShortNamedRtuIsMatchedThroughTheHost) {
   // The read answers from the report at once and asks the RTU by the MSD the report taught.
   EXPECT_EQ(read(LEVEL), VPI_DONE);
   EXPECT_FLOAT_EQ(cellFloat(LEVEL), 5.25F);
-  EXPECT_EQ(lastRequestTo(LEVEL),
-            (std::vector<std::uint8_t>{0x00, 0x01, 0xC0, 0x03, 0x00, 0xFF, 0x01, 0x10, 0x00}));
+  EXPECT_EQ(toHex(lastRequestTo(LEVEL)), "00 01 C0 03 00 FF 01 10 00");
 }
 
 // Every malformed alarm and RBE message of the simulator, aimed at gates that hold values: the

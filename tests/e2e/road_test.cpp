@@ -6,20 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <ranges>
 #include <string>
 
-#include "module_loader.h"
 #include "openbsi/network.h"
-#include "support/fresh_directory.h"
-#include "support/instance_block.h"
-#include "support/standins.h"
+#include "support/bytes.h"
+#include "support/module_host.h"
 
 namespace dedado {
 namespace {
@@ -27,6 +20,8 @@ namespace {
 using standin::sim::Network;
 using standin::sim::RtuConfig;
 using standin::sim::Signal;
+using test::hex;
+using test::toHex;
 
 constexpr std::int32_t FLOW = 17;    // RTU1:AI.FLOW.X, analog
 constexpr std::int32_t PUMP = 18;    // RTU1:DI.PUMP.RUN, logical
@@ -37,19 +32,14 @@ constexpr std::int32_t SYNC = 22;    // !T
 constexpr std::int32_t LEVEL = 30;   // R2:AI.LEVEL.X, an RTU with a short name
 constexpr std::int32_t BLOCK = 31;   // !B00017 3: gates 17, 18 and 20 of RTU1
 
-struct HostGate {
-  std::int32_t id;
-  const char* address;
-  std::int32_t type;
-};
-constexpr std::array<HostGate, 8> GATES = {{{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},
-                                            {PUMP, "RTU1:DI.PUMP.RUN", GATE_LOGICAL},
-                                            {PUMP_M, "!MRTU1:DI.PUMP.RUN", GATE_LOGICAL},
-                                            {LOCKED, "RTU1:AI.LOCK.X", GATE_ANALOG},
-                                            {POLL, "!!RTU1", GATE_LOGICAL},
-                                            {SYNC, "!T", GATE_LOGICAL},
-                                            {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG},
-                                            {BLOCK, "!B00017 3", GATE_LOGICAL}}};
+const std::vector<test::GateSpec> GATES = {{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG},
+                                           {PUMP, "RTU1:DI.PUMP.RUN", GATE_LOGICAL},
+                                           {PUMP_M, "!MRTU1:DI.PUMP.RUN", GATE_LOGICAL},
+                                           {LOCKED, "RTU1:AI.LOCK.X", GATE_ANALOG},
+                                           {POLL, "!!RTU1", GATE_LOGICAL},
+                                           {SYNC, "!T", GATE_LOGICAL},
+                                           {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG},
+                                           {BLOCK, "!B00017 3", GATE_LOGICAL}};
 
 Signal signal(const char* name, std::uint16_t msd, bool analog, float value) {
   Signal s;
@@ -80,141 +70,31 @@ std::shared_ptr<Network> buildPlant() {
   return network;
 }
 
-class Road : public test::StandinTest {
+class Road : public test::ModuleHostTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    ASSERT_TRUE(module_.loaded()) << module_.error();
+    ModuleHostTest::SetUp();
     standin::bsi::setBackend(network_);
-    defineHostGates();
+    defineGates(GATES);
   }
 
-  void TearDown() override {
-    stopInstance();
-    standin::bsi::setBackend(nullptr);
-    StandinTest::TearDown();
-  }
+  void start() { startAndCompile(); }
 
-  static void defineHostGates() {
-    for (const auto& g : GATES) {
-      standin::host::defineGate(
-          {.id = g.id, .name = "G" + std::to_string(g.id), .address = g.address, .type = g.type});
-    }
-  }
-
-  std::int32_t call(std::int32_t command, void* data) {
-    VpiRequest request{block_->raw(), command, 1, 0, data};
-    return module_.call(request);
-  }
-
-  bool running() { return block_->state().receiveRunning.load(std::memory_order_acquire) == 1; }
-
-  void start() {
-    StartData data{};
-    data.active = 1;
-    data.pollPeriod = 100;
-    standin::clock::expectThreads(1);
-    ASSERT_EQ(call(VPI_START, &data), VPI_DONE);
-    for (const auto& g : GATES) {
-      AddressData address{};
-      address.address = g.address;
-      address.gateId = static_cast<std::uint16_t>(g.id);
-      address.gateType = g.type;
-      ASSERT_EQ(call(VPI_ADDRESS, &address), VPI_DONE) << g.address;
-      GateIoData& io = io_[g.id];
-      io = {};
-      io.address = g.address;
-      io.rtuAddress = address.rtuAddress;
-      io.kind = address.kind;
-      io.key = address.key;
-      io.gateType = g.type;
-      io.value = cells_[g.id].data();
-    }
-  }
-
-  // The host's wait reports 0: the receive thread unregisters, removes the client and ends.
-  void stopInstance() {
-    if (!running()) return;
-    standin::host::requestStop();
-    EXPECT_TRUE(standin::clock::waitFor([this] { return !running(); }));
-  }
-
-  std::int32_t read(std::int32_t gate) { return call(VPI_READ, &io_.at(gate)); }
-
-  std::int32_t writeFloat(std::int32_t gate, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    std::memcpy(cells_[gate].data(), &bits, 4);
-    return call(VPI_WRITE, &io_.at(gate));
-  }
-  std::int32_t writeState(std::int32_t gate, std::uint16_t on) {
-    cells_[gate] = {0, 0, static_cast<std::uint8_t>(on), 0};
-    return call(VPI_WRITE, &io_.at(gate));
-  }
-
-  float cellFloat(std::int32_t gate) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, cells_[gate].data(), 4);
-    return std::bit_cast<float>(bits);
-  }
-  std::uint16_t cellState(std::int32_t gate) {
-    return static_cast<std::uint16_t>(cells_[gate][2] | cells_[gate][3] << 8);
-  }
-
-  // Waits until the host has been handed a value of `gate` beyond the `seen` it had before.
-  static bool valueArrives(std::int32_t gate, std::size_t seen) {
-    return standin::clock::waitFor([&] { return valuesOf(gate).size() > seen; });
-  }
-  static std::vector<double> valuesOf(std::int32_t gate) {
-    std::vector<double> values;
-    for (const auto& put : standin::host::putValues()) {
-      if (put.gateId == gate) values.push_back(put.value);
-    }
-    return values;
-  }
-  // Reads the gate once and waits for the reply that the read asks for.
-  void readAndSettle(std::int32_t gate) {
-    const std::size_t seen = valuesOf(gate).size();
-    read(gate);
-    ASSERT_TRUE(valueArrives(gate, seen)) << "gate " << gate;
-  }
-
-  static std::vector<std::uint8_t> lastRequestTo(std::uint16_t msgId) {
-    const auto sent = standin::bsi::sent();
-    for (const auto& it : std::ranges::reverse_view(sent)) {
-      if (it.msgId() == msgId) return it.data;
-    }
-    return {};
-  }
-
-  // Lets `milliseconds` of virtual time pass with the main thread idle.
-  static void idle(std::uint64_t milliseconds) {
-    const std::uint64_t until = standin::clock::now() + milliseconds;
-    standin::clock::wakeAt(until);
-    standin::clock::waitFor([until] { return standin::clock::now() >= until; });
-  }
-
-  tools::Module module_{DEDADO_MODULE_PATH};
-  test::FreshDirectory directory_;
-  std::unique_ptr<test::InstanceBlock> block_ = std::make_unique<test::InstanceBlock>();
   std::shared_ptr<Network> network_ = buildPlant();
-  std::map<std::int32_t, GateIoData> io_;
-  std::map<std::int32_t, std::array<std::uint8_t, 4>> cells_;
 };
 
 TEST_F(Road, FirstReadGoesByNameAndTheReplyTeachesTheMsdForTheNextRead) {
   start();
   EXPECT_EQ(read(FLOW), VPI_REJECT) << "no value yet";
-  const std::vector<std::uint8_t> byName = {0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01, 'A', 'I',
-                                            '.',  'F',  'L',  'O',  'W',  '.',  'X', 0x00};
-  EXPECT_EQ(lastRequestTo(FLOW), byName);
+  EXPECT_EQ(toHex(lastRequestTo(FLOW)),
+            toHex(test::concat({hex("04 03 D0 01 FF 01"), test::nameBytes("AI.FLOW.X")})));
   EXPECT_TRUE(standin::host::logged(" DedADO: First time read addr AI.FLOW.X"));
   ASSERT_TRUE(valueArrives(FLOW, 0));
   EXPECT_DOUBLE_EQ(valuesOf(FLOW).back(), 25.5);
 
   EXPECT_EQ(read(FLOW), VPI_DONE);
   EXPECT_FLOAT_EQ(cellFloat(FLOW), 25.5F);
-  EXPECT_EQ(lastRequestTo(FLOW),
-            (std::vector<std::uint8_t>{0x00, 0x01, 0xC0, 0x24, 0x77, 0xFF, 0x01, 0x06, 0x01}));
+  EXPECT_EQ(toHex(lastRequestTo(FLOW)), "00 01 C0 24 77 FF 01 06 01");
 
   readAndSettle(LEVEL);
   EXPECT_EQ(read(LEVEL), VPI_DONE);
@@ -271,9 +151,7 @@ TEST_F(Road, ABlockReadBringsTheValuesOfARunOfGatesOnceTheirMsdsAreKnown) {
   EXPECT_EQ(writeState(POLL, 1), VPI_DONE);
   standin::host::clearPutValues();
   EXPECT_EQ(read(BLOCK), VPI_DONE);
-  EXPECT_EQ(lastRequestTo(FLOW),
-            (std::vector<std::uint8_t>{0x00, 0x01, 0xC0, 0x24, 0x77, 0xFF, 0x03, 0x06, 0x01, 0x01,
-                                       0x02, 0x00, 0x03}));
+  EXPECT_EQ(toHex(lastRequestTo(FLOW)), "00 01 C0 24 77 FF 03 06 01 01 02 00 03");
   ASSERT_TRUE(valueArrives(LOCKED, 0));
   EXPECT_EQ(valuesOf(FLOW), std::vector<double>{25.5});
   EXPECT_EQ(valuesOf(PUMP), std::vector<double>{1.0});
@@ -303,8 +181,8 @@ TEST_F(Road, TheMsdPollSavesTheDatabaseThatTheNextStartLoads) {
 
   // A new start in the same directory: the host defines its gates again.
   standin::host::reset();
-  defineHostGates();
-  block_ = std::make_unique<test::InstanceBlock>();
+  defineGates(GATES);
+  freshBlock();
   const std::size_t sentBefore = standin::bsi::sent().size();
   start();
   EXPECT_EQ(read(FLOW), VPI_REJECT) << "every gate is pending after start-up";

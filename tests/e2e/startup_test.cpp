@@ -9,7 +9,9 @@
 #include <thread>
 #include <tuple>
 
+#include "host_model.h"
 #include "module_loader.h"
+#include "support/bytes.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
@@ -29,14 +31,10 @@ class StartedModule : public test::StandinTest {
 
   bool running() { return block_->receiveRunning.load(std::memory_order_acquire) == 1; }
 
-  std::int32_t call(std::int32_t command, std::int32_t driverNo, void* data) {
-    VpiRequest request{block_.raw(), command, driverNo, 0, data};
-    return module_.call(request);
-  }
-
   tools::Module module_{DEDADO_MODULE_PATH};
   test::FreshDirectory directory_;
   test::InstanceBlock block_;
+  tools::HostModel host_ = tools::HostModel::of(module_, block_.raw(), 3);
 };
 
 TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWait) {
@@ -45,10 +43,8 @@ TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWa
   // The saved table, byte by byte: 12-byte records of rtuAddress, status, msd, dbVersion, value,
   // flags. Gate 5 knows its MSD; gate 6 of the same RTU has still to learn its own.
   std::vector<char> database(std::size_t{32768} * 12, 0);
-  const std::vector<std::uint8_t> gate5{0x07, 0x00, 0x00, 0x40, 0x00, 0x24,
-                                        0x77, 0x00, 0x00, 0x00, 0x00, 0x01};
-  const std::vector<std::uint8_t> gate6{0x07, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                        0x00, 0xAA, 0xBB, 0x00, 0x00, 0x00};
+  const auto gate5 = test::hex("07 00 00 40 00 24 77 00 00 00 00 01");
+  const auto gate6 = test::hex("07 00 00 00 00 00 00 AA BB 00 00 00");
   std::copy(gate5.begin(), gate5.end(), database.begin() + std::ptrdiff_t{5} * 12);
   std::copy(gate6.begin(), gate6.end(), database.begin() + std::ptrdiff_t{6} * 12);
   std::ofstream("QelMSD.dat", std::ios::binary).write(database.data(), std::ssize(database));
@@ -57,25 +53,21 @@ TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWa
   standin::host::defineGate({5, "FLOW", "RTU1:AI.FLOW.VAL", 3, 2.0, 0.0});
   standin::host::defineGate({6, "PUMP", "RTU1:DO.PUMP.RUN", 6, 1.0, 0.0});
   // Gate 5 by MSD: type 0x02, 12.5; gate 6 by name: type 0x10, on, MSD 0x1234, version 0x7724.
-  bsi()->queueMessage(
-      0xFE60, 5, 7, {0x00, 0x02, 0x02, 0x00, 0x00, 0x48, 0x41, 0x10, 0x01, 0x34, 0x12, 0x24, 0x77});
+  bsi()->queueMessage(0xFE60, 5, 7, test::hex("00 02 02 00 00 48 41 10 01 34 12 24 77"));
   standin::host::stopAfterWaits(2);
 
   bsi()->addNode("RTU1", 7);
 
-  StartData start{};
-  start.active = 1;
-  start.pollPeriod = 100;
-  ASSERT_EQ(call(VPI_START, 3, &start), VPI_DONE);
+  ASSERT_EQ(host_.start(100), VPI_DONE);
   // The host compiles its gates before the receive thread takes its first message; the slots the
   // file bound count for their RTU from then on.
   for (const auto& [id, address, type] :
        {std::tuple{5, "RTU1:AI.FLOW.VAL", 3}, std::tuple{6, "RTU1:DO.PUMP.RUN", 6}}) {
-    AddressData data{};
-    data.address = address;
-    data.gateId = static_cast<std::uint16_t>(id);
-    data.gateType = type;
-    ASSERT_EQ(call(VPI_ADDRESS, 3, &data), VPI_DONE) << address;
+    tools::HostGate gate;
+    gate.id = id;
+    gate.address = address;
+    gate.type = type;
+    ASSERT_EQ(host_.compile(gate), VPI_DONE) << address;
   }
   ASSERT_TRUE(standin::host::waitForClientsRemoved(1));
   ASSERT_TRUE(standin::clock::waitFor([this] { return !running(); }));
@@ -104,7 +96,7 @@ TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWa
   EXPECT_TRUE(standin::host::logged("DedADO: ShutDown Receive thread"));
 
   // Stop only ends the registration; the thread has ended through the host's wait already.
-  ASSERT_EQ(call(VPI_STOP, 3, nullptr), VPI_DONE);
+  ASSERT_EQ(host_.stop(), VPI_DONE);
   EXPECT_EQ(standin::bsi::counts().unregister, 2u);
 }
 

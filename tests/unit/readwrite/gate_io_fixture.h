@@ -1,33 +1,20 @@
 #pragma once
-// A started-looking instance block and the host's GateIoData, for the read and write commands.
+// A started-looking instance block and the host's GateIoData, for the read and write commands,
+// called through the host model straight into the driver's command table.
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "entry/command_table.h"
+#include "host_model.h"
 #include "state/tables.h"
 #include "state/write_handshake.h"
+#include "support/bytes.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
 
 namespace dedado::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes nameBytes(const std::string& text) {
-  Bytes bytes(text.begin(), text.end());
-  bytes.push_back(0);
-  return bytes;
-}
-
-inline Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 class GateIoTest : public StandinTest {
  protected:
@@ -55,22 +42,12 @@ class GateIoTest : public StandinTest {
     return data;
   }
 
-  std::int32_t run(std::int32_t command, GateIoData& data) {
-    VpiRequest request{block_.raw(), command, 2, 0, &data};
-    return dispatchCommand(&request);
-  }
+  std::int32_t run(std::int32_t command, GateIoData& data) { return host_.call(command, &data); }
   std::int32_t read(GateIoData data) { return run(VPI_READ, data); }
   std::int32_t write(GateIoData data) { return run(VPI_WRITE, data); }
 
-  void setCellFloat(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-      cell_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
-  }
-  void setCellState(std::uint16_t on) {
-    cell_[2] = static_cast<std::uint8_t>(on & 0xFF);
-    cell_[3] = static_cast<std::uint8_t>(on >> 8);
-  }
+  void setCellFloat(float value) { tools::setCellFloat(cell_, value); }
+  void setCellState(std::uint16_t on) { tools::setCellState(cell_, on); }
 
   static std::vector<standin::bsi::SentMessage> sent() { return standin::bsi::sent(); }
 
@@ -84,7 +61,9 @@ class GateIoTest : public StandinTest {
   }
 
   InstanceBlock block_;
-  std::array<std::uint8_t, 4> cell_{};
+  tools::HostModel host_{[](VpiRequest& request) { return dispatchCommand(&request); },
+                         block_.raw(), 2};
+  tools::ValueCell cell_{};
 };
 
 }  // namespace dedado::test

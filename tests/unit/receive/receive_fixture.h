@@ -10,6 +10,7 @@
 #include "openbsi/scripted.h"
 #include "receive/receive_thread.h"
 #include "state/tables.h"
+#include "support/bytes.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
 
@@ -58,18 +59,5 @@ class ReceiveTest : public StandinTest {
 
   InstanceBlock block_;
 };
-
-// The four little-endian bytes of a float, for building reply bodies.
-inline std::vector<std::uint8_t> floatBytes(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-          static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-}
-
-inline std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a,
-                                           const std::vector<std::uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 }  // namespace dedado::test

@@ -2,29 +2,13 @@
 // Alarm and RBE message bodies laid out byte by byte from the RTU's side, for the decoders' tests.
 // Written from the message layouts alone, independent of the driver's own parse steps.
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
+
 namespace dedado::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline void putU16(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-inline void putFloat(Bytes& out, float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
-
-inline void putText(Bytes& out, const std::string& text) {
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back(0);
-}
 
 struct AlarmSpec {
   std::uint16_t rtuAddress = 7;

@@ -6,33 +6,20 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "requests/request_layouts.h"
 #include "support/bsap_capture.h"
+#include "support/bytes.h"
 
 namespace dedado {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes hex(const std::string& text) {
-  Bytes out;
-  std::istringstream in(text);
-  unsigned value = 0;
-  while (in >> std::hex >> value) out.push_back(static_cast<std::uint8_t>(value));
-  return out;
-}
-Bytes ascii(const std::string& text) {
-  return {text.begin(), text.end()};
-}
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using test::ascii;
+using test::Bytes;
+using test::concat;
+using test::hex;
 
 // 25.5 as the value cell holds it.
 constexpr std::array<std::uint8_t, ANALOG_VALUE_SIZE> ANALOG_25_5 = {0x00, 0x00, 0xCC, 0x41};

@@ -1,7 +1,5 @@
 #include "bsi_calls.h"
 
-#include <cstring>
-
 #include "outside/openbsi.h"
 #include "outside/platform.h"
 #include "wire/cursor.h"
@@ -41,10 +39,6 @@ Reception receiveNext(std::size_t pauses) {
     r = receiveOnce();
   }
   return r;
-}
-
-std::vector<std::uint8_t> bytesOf(const char* text) {
-  return {text, text + std::strlen(text) + 1};
 }
 
 }  // namespace dedado::test

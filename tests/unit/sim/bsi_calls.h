@@ -32,6 +32,4 @@ inline std::vector<std::uint8_t> head(const Reception& r, std::size_t size) {
 // receive thread; gives up after `pauses` pauses with an RX_EMPTY result.
 Reception receiveNext(std::size_t pauses = 100000);
 
-std::vector<std::uint8_t> bytesOf(const char* text);  // the characters and their NUL
-
 }  // namespace dedado::test

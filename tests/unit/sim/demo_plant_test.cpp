@@ -14,18 +14,13 @@
 #include "outside/platform.h"
 #include "plant/plant_file.h"
 #include "platform/test_clock.h"
+#include "support/bytes.h"
 #include "support/standins.h"
 
 namespace dedado::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 namespace clock = standin::clock;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 struct Received {
   std::uint64_t at;
@@ -110,7 +105,7 @@ class DemoPlant : public StandinTest {
 };
 
 const Bytes READ_SUCTION_BY_NAME =
-    Bytes{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01} + bytesOf("suct.press.pv");
+    Bytes{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01} + nameBytes("suct.press.pv");
 
 TEST_F(DemoPlant, RepliesReportsAlarmsAndFaultsThroughTheOpenBsiCalls) {
   std::size_t next = 0;
@@ -135,7 +130,7 @@ TEST_F(DemoPlant, RepliesReportsAlarmsAndFaultsThroughTheOpenBsiCalls) {
   ASSERT_EQ(sendRequest(7, 0xA0, 7, {0x80, 0x0C, 0x00, 0xFF, 0x01, 0x22, 0x00, 0x09}), 1);
   EXPECT_EQ(head(reply(next, 7).message, 3), (Bytes{0x80, 0x01, 0x06}));
   ASSERT_EQ(sendRequest(7, 0xA0, 8,
-                        Bytes{0x84, 0xFF, 0x01} + bytesOf("RECYC.VALVE.OUT") +
+                        Bytes{0x84, 0xFF, 0x01} + nameBytes("RECYC.VALVE.OUT") +
                             Bytes{0x0B, 0, 0, 0x20, 0x42}),
             1);
   EXPECT_EQ(head(reply(next, 8).message, 3), (Bytes{0x80, 0x01, 0x06}));

@@ -9,19 +9,14 @@
 #include "outside/openbsi.h"
 #include "outside/platform.h"
 #include "platform/test_clock.h"
+#include "support/bytes.h"
 #include "support/standins.h"
 #include "wire/cursor.h"
 
 namespace dedado::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using standin::sim::Malformed;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const Bytes READ_FLOW_BY_MSD{0x00, 0x01, 0xC0, 0x02, 0x00, 0xFF, 0x01, 0x10, 0x00};
 // 1 January 2025 is day 17533 (0x447D) of the RTU calendar.
@@ -218,8 +213,8 @@ TEST_F(SimulatedNetwork, AnInitRequestStartsReportsAtItsRateCarryingEverySignal)
   // The scan at 300000 ms (a 4-second unit count of 75), delivered 20 ms later.
   const Bytes expected = Bytes{0x85, 0x00, 0x07, 0x00, 0x02, 0x00} + DAY_17533 +
                          Bytes{0x4B, 0x00, 0x00, 0x00, 0x02, 0x02} +
-                         Bytes{0x10, 0x00, 0x02, 0x00, 0x00, 0xCC, 0x41} + bytesOf("AI.FLOW.X") +
-                         Bytes{0x11, 0x00, 0x80} + bytesOf("DI.PUMP.RUN");
+                         Bytes{0x10, 0x00, 0x02, 0x00, 0x00, 0xCC, 0x41} + nameBytes("AI.FLOW.X") +
+                         Bytes{0x11, 0x00, 0x80} + nameBytes("DI.PUMP.RUN");
   EXPECT_EQ(lastBody(), expected);
   EXPECT_EQ(network_->deliveries().back().at, 300024u);
 
@@ -236,7 +231,7 @@ TEST_F(SimulatedNetwork, AnInitRequestStartsReportsAtItsRateCarryingEverySignal)
   EXPECT_EQ(body[11], 1);  // rbeSeq
   EXPECT_EQ(body[12], 1);  // one element
   EXPECT_EQ(Bytes(body.begin() + 14, body.end()),
-            (Bytes{0x11, 0x00, 0x00} + bytesOf("DI.PUMP.RUN")));
+            (Bytes{0x11, 0x00, 0x00} + nameBytes("DI.PUMP.RUN")));
   EXPECT_EQ(network_->deliveries().back().at, 600024u);
 }
 
@@ -332,7 +327,7 @@ TEST_F(SimulatedNetwork, ALimitCrossingRaisesATimeStampedAlarmWithItsStatusByte)
   const Bytes expected =
       Bytes{0x00, 0x01, 0x07, 0x00, 0x02, 0x00, 0x10, 0x00, 0x04, 0x00, 0x01} + DAY_17533 +
       Bytes{0x01, 0x00, 0x01} + Bytes{0x00, 0x00, 0x70, 0x42, 0x00, 0x00, 0x48, 0x42, 0x00, 0x00} +
-      Bytes{0x00, 0x00, 0x00, 0x00, 0x14} + bytesOf("AI.FLOW.X") + bytesOf("HIGH");
+      Bytes{0x00, 0x00, 0x00, 0x00, 0x14} + nameBytes("AI.FLOW.X") + nameBytes("HIGH");
   EXPECT_EQ(lastBody(), expected);
 }
 
@@ -346,7 +341,7 @@ TEST_F(SimulatedNetwork, ALogicalAlarmWithoutStatusByteAndUntimed) {
   receiveNext();
   const Bytes expected = Bytes{0x00, 0x01, 0x07, 0x00, 0x02, 0x00, 0x11, 0x00, 0x00, 0x44, 0x01} +
                          DAY_17533 + Bytes{0x00, 0x00, 0x00} + Bytes(6, 0x00) +
-                         bytesOf("DI.PUMP.RUN") + bytesOf("OFF");
+                         nameBytes("DI.PUMP.RUN") + nameBytes("OFF");
   EXPECT_EQ(lastBody(), expected);
   // On again: the state bit.
   ASSERT_TRUE(network_->setValue("RTU1", "DI.PUMP.RUN", 1.0f));
@@ -376,7 +371,8 @@ TEST_F(SimulatedNetwork, ADatabaseChangeFailsStaleMsdsUntilTheyAreLearntAgain) {
   receiveNext();
   EXPECT_EQ(lastBody(), (Bytes{0x80, 0x01, 0x04}));
   ASSERT_EQ(
-      sendRequest(7, 0xA0, 1, Bytes{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01} + bytesOf("AI.FLOW.X")), 1);
+      sendRequest(7, 0xA0, 1, Bytes{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01} + nameBytes("AI.FLOW.X")),
+      1);
   receiveNext();
   EXPECT_EQ(lastBody(), (Bytes{0x00, 0x01, 0x02, 0x00, 0x00, 0xCC, 0x41, 0x10, 0x01, 0x03, 0x00}));
   ASSERT_EQ(sendRequest(7, 0xA0, 1, {0x00, 0x01, 0xC0, 0x03, 0x00, 0xFF, 0x01, 0x10, 0x01}), 1);

@@ -92,6 +92,79 @@ TEST(PlantFile, AGoodFileGivesThePlantItDescribes) {
   EXPECT_EQ(plant.scenario[0].value, 60.0f);
 }
 
+TEST(PlantFile, ExpectationsSayWhatTheScenarioMustAchieve) {
+  const std::string text = std::string(GOOD) + R"(
+[[event]]
+at = 4
+action = "write"
+gate = 4
+value = 7.5
+
+[[expect]]
+kind = "write"
+gate = 4
+result = "refused"
+
+[[expect]]
+kind = "read"
+gate = 4
+after = 2
+by = 6.5
+result = "pending"
+value = 60
+host_value = 150.0
+flags = "qm"
+note = "the read sees the new value"
+
+[[expect]]
+kind = "alarm"
+gate = 4
+stamp = 2024-06-30T23:59:01.040
+
+[[expect]]
+kind = "rbe"
+rtu = "RT1"
+count = 3
+
+[[expect]]
+kind = "outage"
+rtu = "RT1"
+by = 20
+
+[[expect]]
+kind = "relearn"
+rtu = "rt1"
+after = 10
+)";
+  const auto result = parsePlant(text, "good.toml");
+  ASSERT_TRUE(result.plant) << result.error;
+  using Kind = standin::plant::Expectation::Kind;
+  const auto& expect = result.plant->expectations;
+  ASSERT_EQ(expect.size(), 6u);
+  EXPECT_EQ(expect[0].kind, Kind::Write);
+  EXPECT_EQ(expect[0].gate, 4);
+  EXPECT_EQ(expect[0].result, 1);
+  EXPECT_EQ(expect[0].line, 54u);
+  EXPECT_EQ(expect[1].kind, Kind::Read);
+  EXPECT_EQ(expect[1].after, 2000u);
+  EXPECT_EQ(expect[1].by, 6500u);
+  EXPECT_EQ(expect[1].result, 1);
+  EXPECT_EQ(expect[1].value, 60.0);
+  EXPECT_EQ(expect[1].hostValue, 150.0);
+  EXPECT_EQ(expect[1].flags, "QM");
+  EXPECT_EQ(expect[1].note, "the read sees the new value");
+  EXPECT_EQ(expect[2].kind, Kind::Alarm);
+  ASSERT_TRUE(expect[2].stamp);
+  EXPECT_EQ(expect[2].stamp->time.second, 1);
+  EXPECT_EQ(expect[2].stamp->milliseconds, 40);
+  EXPECT_FALSE(expect[2].by) << "the window ends with the run";
+  EXPECT_EQ(expect[3].kind, Kind::Rbe);
+  EXPECT_EQ(expect[3].count, 3u);
+  EXPECT_EQ(expect[4].kind, Kind::Outage);
+  EXPECT_EQ(expect[5].kind, Kind::Relearn);
+  EXPECT_EQ(expect[5].rtu, "rt1");
+}
+
 TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
   const std::string rtu = "[[rtu]]\nname = \"R1\"\naddress = 3\n";
   const std::string signal = "  [[rtu.signal]]\n  name = \"A.B.C\"\n  msd = 1\n";
@@ -124,6 +197,30 @@ TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
       {"[[event]]\naction = \"write\"\ngate = 5\n", "bad.toml:1:1: event writes unknown gate 5"},
       {"[network]\nlatency_ms = \"fast\"\n", "bad.toml:2:14: 'latency_ms' must be an integer"},
       {"[surprise]\n", "bad.toml:1:2: unknown section 'surprise'"},
+      {"[[gate]]\nid = 70000\naddress = \"!T\"\n",
+       "bad.toml:1:1: gate id 70000 does not fit the host's 16-bit gate ids (0 to 65535)"},
+      {"[[expect]]\nkind = \"wish\"\n",
+       "bad.toml:2:8: unknown kind of expectation 'wish' (write, read, outage, alarm, rbe or "
+       "relearn)"},
+      {"[[expect]]\ngate = 1\n", "bad.toml:1:1: [[expect]] needs a kind"},
+      {"[[gate]]\nid = 1\naddress = \"!T\"\n[[expect]]\nkind = \"write\"\ngate = 1\nresult = "
+       "\"ok\"\n",
+       R"(bad.toml:7:10: 'result' of a write must be "done", "refused" or "failed")"},
+      {"[[gate]]\nid = 1\naddress = \"!T\"\n[[expect]]\nkind = \"write\"\ngate = 1\nresult = "
+       "\"done\"\n",
+       "bad.toml:4:1: no scenario event writes gate 1"},
+      {"[[expect]]\nkind = \"read\"\ngate = 9\nresult = \"done\"\n",
+       "bad.toml:1:1: expectation names unknown gate 9"},
+      {"[[gate]]\nid = 1\naddress = \"!T\"\n[[expect]]\nkind = \"read\"\ngate = 1\n",
+       "bad.toml:4:1: a read expectation needs a result, value, host_value or flags"},
+      {"[[gate]]\nid = 1\naddress = \"!T\"\n[[expect]]\nkind = \"read\"\ngate = 1\nflags = \"M\"\n",
+       "bad.toml:4:1: flags are read from a plain gate (an address without '!')"},
+      {"[[expect]]\nkind = \"outage\"\nrtu = \"R9\"\n",
+       "bad.toml:1:1: expectation names unknown RTU 'R9'"},
+      {rtu + "[[expect]]\nkind = \"outage\"\nrtu = \"R1\"\nafter = 5\nby = 4\n",
+       "bad.toml:4:1: expectation ends ('by') before it begins ('after')"},
+      {"[[expect]]\nkind = \"alarm\"\nstamp = 2025-03-01\n",
+       "bad.toml:3:9: 'stamp' must be a local date and time"},
       {"[[rtu]]\nname = \"R1\"\naddress = 3\nname = \"R2\"\n",
        "bad.toml:4:8: Error while parsing key-value pair: cannot redefine existing string 'name'"},
   };

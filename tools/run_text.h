@@ -1,0 +1,37 @@
+#pragma once
+// The words and number formats of the main job's output, in one place so that the timeline, the
+// summary and the verdict say the same thing the same way.
+
+#include <cstdint>
+#include <string>
+
+namespace dedado::tools {
+
+// "[  12.345 s]": the clock time of a timeline line.
+std::string clockStamp(std::uint64_t milliseconds);
+// "12.345 s", "5 s": a time or duration in text.
+std::string seconds(std::uint64_t milliseconds);
+
+// What a read answered: "done", "pending" (no value yet) or "failed" (a communication failure).
+const char* readResultWord(std::int32_t result);
+// The same with its explanation, for the timeline: "pending (no value yet)".
+std::string readResultText(std::int32_t result);
+// What a write answered: "done", "refused" or "failed".
+const char* writeResultWord(std::int32_t result);
+// What a compile answered: "accepted" or "refused".
+const char* compileResultWord(std::int32_t result);
+
+// "signal", "block", "M bit" ...
+const char* kindName(std::int32_t kind);
+
+// A number as people read it: "1455", "0.15", "12.6".
+std::string number(double value);
+
+// "RTU 21 (WELLS)", or "RTU 21" when the name is not known.
+std::string rtuLabel(std::uint16_t address, const std::string& name);
+
+// An RTU time stamp as the host took it (seconds of local time and milliseconds), in ISO form:
+// "2025-03-01T08:00:08.040". A time the C library cannot show gives "time <seconds>".
+std::string isoStamp(std::int32_t time, std::uint16_t milliseconds);
+
+}  // namespace dedado::tools
