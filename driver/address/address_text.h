@@ -7,10 +7,9 @@
 #include <array>
 #include <cstddef>
 
-namespace dedado {
+#include "state/vpi_state.h"
 
-// The longest address text a gate may have.
-inline constexpr std::size_t ADDRESS_TEXT_MAX = 28;
+namespace dedado {
 
 // ADDRESS_TEXT_MAX characters, then a NUL.
 using AddressText = std::array<char, ADDRESS_TEXT_MAX + 1>;

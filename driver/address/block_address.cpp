@@ -45,7 +45,7 @@ std::optional<BlockAddress> parseBlockAddress(const AddressText& text) {
     return std::nullopt;
   }
   const auto count = readDecimal(text, COUNT_OFFSET, COUNT_WIDTH);
-  if (!count || *count > BLOCK_GATES_MAX) return std::nullopt;
+  if (!count || *count > static_cast<std::int32_t>(BLOCK_MAX_GATES)) return std::nullopt;
   return BlockAddress{*first, *count};
 }
 

@@ -9,11 +9,9 @@
 
 namespace dedado {
 
-inline constexpr std::int32_t BLOCK_GATES_MAX = 35;
-
 struct BlockAddress {
   std::int32_t firstGate;  // 0 to 32767
-  std::int32_t count;      // at most BLOCK_GATES_MAX
+  std::int32_t count;      // at most BLOCK_MAX_GATES
 };
 
 // nullopt when either number is missing or out of range.

@@ -18,7 +18,16 @@ std::optional<std::uint16_t> resolveRtuName(const char* name) {
     err(host::LOG_NOTICE, "DedADO: Can not find RTU name : %s,%d", name, result);
     return std::nullopt;
   }
-  return wire::loadU16(&nodeInfo[bsi::NODE_INFO_ADDRESS_OFFSET]);
+  // Address 0 is the gate table's "no RTU" and 0xFFFF the RTU table's free marker: a gate bound
+  // to either would be taken for an unbound gate or a free slot. Whatever OpenBSI says, such an
+  // address names no RTU the driver can serve.
+  const std::uint16_t address = wire::loadU16(&nodeInfo[bsi::NODE_INFO_ADDRESS_OFFSET]);
+  if (address == 0 || address == 0xFFFF) {
+    err(host::LOG_NOTICE, "DedADO: RTU name %s has network address %d, which names no RTU: refused",
+        name, address);
+    return std::nullopt;
+  }
+  return address;
 }
 
 }  // namespace dedado

@@ -19,6 +19,30 @@ std::int32_t BSIGetBuffStats(void* stats);
 std::int32_t BSIForceTimeSync(void);
 }
 
+namespace dedado {
+
+// The 20-byte header of every message exchanged with OpenBSI, and the message types and functions
+// it carries.
+inline constexpr std::size_t BSI_HEADER_LENGTH = 20;
+inline constexpr std::uint8_t BSI_HEADER_FORMAT = 1;
+
+inline constexpr std::uint8_t FN_RDB = 0xA0;
+inline constexpr std::uint8_t FN_RBE = 0xA2;
+
+inline constexpr std::uint16_t MSG_ID_RBE = 0xFFFF;  // RBE acknowledgement and init request
+
+// Received message types.
+inline constexpr std::uint16_t MSG_RDB_REPLY = 0xFE60;
+inline constexpr std::uint16_t MSG_ALARM = 0xFEF1;
+inline constexpr std::uint16_t MSG_RBE = 0xFEF2;
+inline constexpr std::uint16_t MSG_BSI_SHUTDOWN = 0xFF01;
+inline constexpr std::uint16_t MSG_TIMESYNC_DONE = 0xFF84;
+
+// A received message has no length of its own: its body is the buffer of this size.
+inline constexpr std::size_t RX_DATA_SIZE = 256;
+
+}  // namespace dedado
+
 namespace dedado::bsi {
 
 // BSISendData
@@ -46,7 +70,5 @@ inline constexpr std::size_t NODE_INFO_ADDRESS_OFFSET = 3;
 inline constexpr std::size_t BUFF_STATS_SIZE = 14;
 inline constexpr std::size_t BUFF_STATS_LENGTH_OFFSET = 0;
 inline constexpr std::size_t BUFF_STATS_PENDING_OFFSET = 10;
-
-inline constexpr std::size_t RX_DATA_SIZE = 256;
 
 }  // namespace dedado::bsi

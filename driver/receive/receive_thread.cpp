@@ -53,7 +53,10 @@ void handleReceiveResult(VpiState& state, std::int32_t result) {
       handleTimeout(state, decodeBsiHeader(state.rxHeader).msgId);
       break;
     default:
+      // A receive call that keeps failing must not make this thread spin and flood the host's
+      // log: it pauses as after an empty receive, at most 125 lines a second.
       err(host::LOG_NOTICE, "DedADO: BSIReceiveData failed (%d)", result);
+      Sleep(RECEIVE_IDLE_PAUSE_MS);
       break;
   }
 }

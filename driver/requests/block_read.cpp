@@ -3,6 +3,7 @@
 #include "outside/host_runtime.h"
 #include "requests/buffer_wait.h"
 #include "requests/envelope.h"
+#include "requests/gate_io.h"
 #include "requests/read_paths.h"
 #include "requests/request_layouts.h"
 #include "state/tables.h"
@@ -52,7 +53,9 @@ std::int32_t blockRead(VpiState& state, const GateIoData& io) {
 
   std::array<std::uint8_t, BLOCK_READ_BUFFER> buffer{};
   wire::Writer request(buffer);
-  buildReadByMsd(request, load(firstSlot.dbVersion), std::span(msds).first(listed));
+  if (!buildReadByMsd(request, load(firstSlot.dbVersion), std::span(msds).first(listed))) {
+    return refuseUnfit("block read", first);
+  }
   return sendRequest(state, Sender::BlockRead, rtu, first, request.written()).result;
 }
 

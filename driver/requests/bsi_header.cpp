@@ -9,7 +9,7 @@ namespace dedado {
 void encodeBsiHeader(const OutgoingHeader& header, std::span<std::uint8_t, BSI_HEADER_LENGTH> out) {
   std::fill(out.begin(), out.end(), std::uint8_t{0});
   wire::Writer w(out);
-  w.u16(BSI_HEADER_LENGTH)
+  w.u16(static_cast<std::uint16_t>(BSI_HEADER_LENGTH))
       .u8(BSI_HEADER_FORMAT)
       .u16(header.rtuAddress)
       .u8(header.function)
@@ -24,7 +24,7 @@ ReceivedHeader decodeBsiHeader(std::span<const std::uint8_t, BSI_HEADER_LENGTH> 
 }
 
 void prepareReceiveHeader(std::span<std::uint8_t, BSI_HEADER_LENGTH> header) {
-  wire::storeU16(header.data(), BSI_HEADER_LENGTH);
+  wire::storeU16(header.data(), static_cast<std::uint16_t>(BSI_HEADER_LENGTH));
 }
 
 }  // namespace dedado

@@ -6,22 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "outside/openbsi.h"
+
 namespace dedado {
-
-inline constexpr std::uint16_t BSI_HEADER_LENGTH = 20;
-inline constexpr std::uint8_t BSI_HEADER_FORMAT = 1;
-
-inline constexpr std::uint8_t FN_RDB = 0xA0;
-inline constexpr std::uint8_t FN_RBE = 0xA2;
-
-inline constexpr std::uint16_t MSG_ID_RBE = 0xFFFF;  // RBE acknowledgement and init request
-
-// Received message types.
-inline constexpr std::uint16_t MSG_RDB_REPLY = 0xFE60;
-inline constexpr std::uint16_t MSG_ALARM = 0xFEF1;
-inline constexpr std::uint16_t MSG_RBE = 0xFEF2;
-inline constexpr std::uint16_t MSG_BSI_SHUTDOWN = 0xFF01;
-inline constexpr std::uint16_t MSG_TIMESYNC_DONE = 0xFF84;
 
 // The fields a sender sets. msgType and the reserved bytes 13 to 19 are never given a value by
 // a sender; the encoder writes them as zero so that no stale byte leaves the driver.

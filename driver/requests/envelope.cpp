@@ -35,8 +35,8 @@ constexpr SendPolicy rbePolicy(std::uint16_t replyExpected) {
           .replyExpected = replyExpected};
 }
 
-// A sender outside the table sends nothing and is refused, without a line: no caller of the
-// driver names one, and a bad enumerator must not index past the table.
+// A value outside the enumeration sends nothing and is refused, without a line: no caller of the
+// driver names one, and a bad value must not send anything.
 constexpr SendPolicy unknownSenderPolicy = {.tries = 0,
                                             .retryPauseMs = 0,
                                             .settlePauseMs = 0,
@@ -48,49 +48,63 @@ constexpr SendPolicy unknownSenderPolicy = {.tries = 0,
                                             .function = FN_RDB,
                                             .replyExpected = 1};
 
-// Indexed by Sender.
-constexpr std::array<SendPolicy, SENDER_COUNT> POLICIES = {
-    writePolicy,                       // Write
-    writePolicy,                       // BitWrite
-    SendPolicy{.tries = SEND_RETRIES,  // SingleRead
-               .retryPauseMs = 128,
-               .settlePauseMs = 8,
-               .noBufferResult = VPI_REJECT,
-               .failureResult = VPI_COMM_FAIL,
-               .failure118Result = VPI_COMM_FAIL,
-               .logsSendFailure = true,
-               .logsBufferLines = true,
-               .function = FN_RDB,
-               .replyExpected = 1},
-    SendPolicy{.tries = SEND_RETRIES,  // BlockRead
-               .retryPauseMs = 1000,
-               .settlePauseMs = 64,
-               .noBufferResult = VPI_REJECT,
-               .failureResult = VPI_REJECT,
-               .failure118Result = VPI_COMM_FAIL,
-               .logsSendFailure = true,
-               .logsBufferLines = false,
-               .function = FN_RDB,
-               .replyExpected = 1},
-    SendPolicy{.tries = SEND_RETRIES,  // PollPacket
-               .retryPauseMs = 1000,
-               .settlePauseMs = 256,
-               .noBufferResult = VPI_COMM_FAIL,
-               .failureResult = VPI_COMM_FAIL,
-               .failure118Result = VPI_COMM_FAIL,
-               .logsSendFailure = true,
-               .logsBufferLines = false,
-               .function = FN_RDB,
-               .replyExpected = 1},
-    rbePolicy(0),  // RbeAck
-    rbePolicy(1),  // RbeInit
-};
+constexpr SendPolicy singleReadPolicy = {.tries = SEND_RETRIES,
+                                         .retryPauseMs = 128,
+                                         .settlePauseMs = 8,
+                                         .noBufferResult = VPI_REJECT,
+                                         .failureResult = VPI_COMM_FAIL,
+                                         .failure118Result = VPI_COMM_FAIL,
+                                         .logsSendFailure = true,
+                                         .logsBufferLines = true,
+                                         .function = FN_RDB,
+                                         .replyExpected = 1};
+
+constexpr SendPolicy blockReadPolicy = {.tries = SEND_RETRIES,
+                                        .retryPauseMs = 1000,
+                                        .settlePauseMs = 64,
+                                        .noBufferResult = VPI_REJECT,
+                                        .failureResult = VPI_REJECT,
+                                        .failure118Result = VPI_COMM_FAIL,
+                                        .logsSendFailure = true,
+                                        .logsBufferLines = false,
+                                        .function = FN_RDB,
+                                        .replyExpected = 1};
+
+constexpr SendPolicy pollPacketPolicy = {.tries = SEND_RETRIES,
+                                         .retryPauseMs = 1000,
+                                         .settlePauseMs = 256,
+                                         .noBufferResult = VPI_COMM_FAIL,
+                                         .failureResult = VPI_COMM_FAIL,
+                                         .failure118Result = VPI_COMM_FAIL,
+                                         .logsSendFailure = true,
+                                         .logsBufferLines = false,
+                                         .function = FN_RDB,
+                                         .replyExpected = 1};
+
+constexpr SendPolicy rbeAckPolicy = rbePolicy(0);
+constexpr SendPolicy rbeInitPolicy = rbePolicy(1);
 
 }  // namespace
 
+// Every sender has its case and there is no default: a sender added without a policy does not
+// compile (-Wswitch). A value outside the enumeration falls through to the refusal.
 const SendPolicy& policyOf(Sender sender) {
-  const auto index = static_cast<std::size_t>(sender);
-  return index < POLICIES.size() ? POLICIES[index] : unknownSenderPolicy;
+  switch (sender) {
+    case Sender::Write:
+    case Sender::BitWrite:
+      return writePolicy;
+    case Sender::SingleRead:
+      return singleReadPolicy;
+    case Sender::BlockRead:
+      return blockReadPolicy;
+    case Sender::PollPacket:
+      return pollPacketPolicy;
+    case Sender::RbeAck:
+      return rbeAckPolicy;
+    case Sender::RbeInit:
+      return rbeInitPolicy;
+  }
+  return unknownSenderPolicy;
 }
 
 SendOutcome sendRequest(const VpiState& state, Sender sender, std::uint16_t rtuAddress,

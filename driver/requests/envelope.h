@@ -20,7 +20,6 @@ enum class Sender : std::uint8_t {
   RbeAck,      // acknowledgement of an RBE report (no reply expected)
   RbeInit,     // RBE init request
 };
-inline constexpr std::size_t SENDER_COUNT = 7;
 
 inline constexpr int SEND_RETRIES = 30;
 

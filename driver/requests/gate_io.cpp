@@ -47,4 +47,10 @@ std::int32_t refuseKey(std::int32_t key) {
   return VPI_REJECT;
 }
 
+std::int32_t refuseUnfit(const char* request, std::int32_t gateId) {
+  err(host::LOG_NOTICE, "DedADO: The %s request for gate %d does not fit its buffer, not sent",
+      request, gateId);
+  return VPI_REJECT;
+}
+
 }  // namespace dedado

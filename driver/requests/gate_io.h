@@ -28,4 +28,7 @@ std::uint8_t flagOfKind(std::int32_t kind);
 // The refusal of a key outside the gate table, logged once per request.
 std::int32_t refuseKey(std::int32_t key);
 
+// The refusal of a request that does not fit its buffer: it is never sent cut short.
+std::int32_t refuseUnfit(const char* request, std::int32_t gateId);
+
 }  // namespace dedado

@@ -60,6 +60,7 @@ struct Packet {
   std::uint32_t firstGate = GATE_TABLE_SIZE;  // the first gate named in it
   std::uint32_t names = 0;
   std::uint32_t resumeAt = GATE_TABLE_SIZE;
+  bool fits = true;  // every byte went into the buffer
 };
 
 // The packet closes after the name that takes it past 200 bytes, so the longest name the poll
@@ -70,7 +71,7 @@ static_assert(READ_BY_NAME_HEAD_SIZE + POLL_NAMES_CLOSE_AFTER + host::GATE_DEF_A
 Packet fillPacket(VpiState& state, std::uint16_t rtu, std::uint32_t gate, wire::Writer& request) {
   Packet packet;
   std::size_t nameBytes = 0;
-  beginReadByName(request);
+  packet.fits = beginReadByName(request);
   for (; gate < GATE_TABLE_SIZE; ++gate) {
     if (!boundTo(state.gates[gate], rtu)) continue;
     const HostSignalName signal = hostSignalName(state, gate);
@@ -78,7 +79,7 @@ Packet fillPacket(VpiState& state, std::uint16_t rtu, std::uint32_t gate, wire::
       unbindUnnamedGate(state, gate, rtu);
       continue;
     }
-    appendName(request, signal.name());
+    packet.fits = appendName(request, signal.name()) && packet.fits;
     err(host::LOG_TRACE, "DedADO: Request MSD for Tag %s,Id=%d", signal.name(),
         static_cast<int>(gate));
     if (packet.names++ == 0) packet.firstGate = gate;
@@ -88,7 +89,7 @@ Packet fillPacket(VpiState& state, std::uint16_t rtu, std::uint32_t gate, wire::
       break;
     }
   }
-  finishReadByName(request, static_cast<std::uint8_t>(packet.names));
+  packet.fits = finishReadByName(request, static_cast<std::uint8_t>(packet.names)) && packet.fits;
   packet.resumeAt = gate;
   return packet;
 }
@@ -114,6 +115,15 @@ std::int32_t pollMsds(VpiState& state, const GateIoData& io) {
     const Packet packet = fillPacket(state, rtu, gate, request);
     gate = packet.resumeAt;
     if (packet.names == 0) continue;
+    if (!packet.fits) {
+      // Never sent cut short; the buffer is sized so that this cannot happen.
+      err(host::LOG_NOTICE,
+          "DedADO: MSD poll packet for RTU %d does not fit its buffer, poll "
+          "abandoned",
+          rtu);
+      setPolling(state, 0);
+      return VPI_COMM_FAIL;
+    }
     err(host::LOG_TRACE, "DedADO: Send reqest for %d MSD's rtu=%d", static_cast<int>(packet.names),
         rtu);
     const auto outcome =

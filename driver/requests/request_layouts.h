@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "state/vpi_state.h"
 #include "wire/cursor.h"
 
 namespace dedado {
@@ -40,34 +41,32 @@ inline constexpr std::size_t ANALOG_VALUE_SIZE = 4;
 
 // Room for the largest request of each kind (the longest address the compiler accepts is 28
 // characters, so a signal name is shorter still).
-inline constexpr std::size_t MAX_ADDRESS_LENGTH = 28;
-inline constexpr std::size_t BLOCK_MAX_GATES = 35;
-inline constexpr std::size_t SINGLE_BY_NAME_BUFFER = MAX_ADDRESS_LENGTH + 9;
+inline constexpr std::size_t SINGLE_BY_NAME_BUFFER = ADDRESS_TEXT_MAX + 9;
 inline constexpr std::size_t SINGLE_BY_MSD_BUFFER = 12;
 inline constexpr std::size_t BLOCK_READ_BUFFER = 7 + 2 * BLOCK_MAX_GATES;
 inline constexpr std::size_t POLL_PACKET_BUFFER = 300;
 inline constexpr std::size_t POLL_NAMES_CLOSE_AFTER = 200;  // a packet closes once past this
 
 // Read by MSD: 00 01 C0, dbVersion, FF, count, the MSDs.
-bool buildReadByMsd(wire::Writer& out, std::uint16_t dbVersion,
-                    std::span<const std::uint16_t> msds);
+[[nodiscard]] bool buildReadByMsd(wire::Writer& out, std::uint16_t dbVersion,
+                                  std::span<const std::uint16_t> msds);
 
 // Read by name: 04 03 D0 01 FF, count, the names each with a NUL. A poll packet is built name by
 // name: begin, append each name, then finish with the count.
 inline constexpr std::size_t READ_BY_NAME_HEAD_SIZE = 6;
 inline constexpr std::size_t READ_BY_NAME_COUNT_OFFSET = 5;
-bool beginReadByName(wire::Writer& out);
-bool appendName(wire::Writer& out, std::string_view name);
-bool finishReadByName(wire::Writer& out, std::uint8_t count);
-bool buildReadByName(wire::Writer& out, std::string_view name);
+[[nodiscard]] bool beginReadByName(wire::Writer& out);
+[[nodiscard]] bool appendName(wire::Writer& out, std::string_view name);
+[[nodiscard]] bool finishReadByName(wire::Writer& out, std::uint8_t count);
+[[nodiscard]] bool buildReadByName(wire::Writer& out, std::string_view name);
 
 // Write by MSD: 80, dbVersion, FF, 01, msd, code, and the 4 value bytes after WR_ANALOG.
 // Write by name: 84, FF, 01, name, NUL, code, and the 4 value bytes after WR_ANALOG.
 // `analogValue` is the value cell's 4 bytes in memory order; it is sent only with WR_ANALOG.
-bool buildWriteByMsd(wire::Writer& out, std::uint16_t dbVersion, std::uint16_t msd,
-                     std::uint8_t code,
-                     std::span<const std::uint8_t, ANALOG_VALUE_SIZE> analogValue);
-bool buildWriteByName(wire::Writer& out, std::string_view name, std::uint8_t code,
-                      std::span<const std::uint8_t, ANALOG_VALUE_SIZE> analogValue);
+[[nodiscard]] bool buildWriteByMsd(wire::Writer& out, std::uint16_t dbVersion, std::uint16_t msd,
+                                   std::uint8_t code,
+                                   std::span<const std::uint8_t, ANALOG_VALUE_SIZE> analogValue);
+[[nodiscard]] bool buildWriteByName(wire::Writer& out, std::string_view name, std::uint8_t code,
+                                    std::span<const std::uint8_t, ANALOG_VALUE_SIZE> analogValue);
 
 }  // namespace dedado

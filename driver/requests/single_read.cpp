@@ -25,7 +25,7 @@ std::int32_t singleRead(VpiState& state, const GateIoData& io) {
         name->data());
   } else {
     const std::array<std::uint16_t, 1> msds = {msd};
-    buildReadByMsd(request, load(slot->dbVersion), msds);
+    if (!buildReadByMsd(request, load(slot->dbVersion), msds)) return refuseUnfit("read", io.key);
   }
 
   const auto outcome = sendRequest(state, Sender::SingleRead, load(slot->rtuAddress),

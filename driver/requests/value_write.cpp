@@ -67,7 +67,9 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
           name->data());
     }
   } else {
-    buildWriteByMsd(request, load(slot->dbVersion), msd, code, value);
+    if (!buildWriteByMsd(request, load(slot->dbVersion), msd, code, value)) {
+      return refuseUnfit("write", io.key);
+    }
   }
 
   // One write in flight per instance: the handshake is claimed before the send, so that an answer

@@ -65,6 +65,8 @@ void registerRtu(VpiState& state, std::uint16_t rtuAddress, const char* text) {
 }
 
 std::uint16_t nextGateOfRtu(const VpiState& state, std::uint32_t gateId, std::uint16_t rtuAddress) {
+  // RTU 0 is "no RTU": the unbound gates are no run of any RTU's gates.
+  if (rtuAddress == 0) return NO_GATE;
   for (std::uint32_t id = gateId + 1; id < GATE_TABLE_SIZE; ++id) {
     if (boundTo(state.gates[id], rtuAddress)) return static_cast<std::uint16_t>(id);
   }

@@ -15,7 +15,7 @@ void resetTables(VpiState& state);
 // nothing more and logs that the RTU was left out.
 void registerRtu(VpiState& state, std::uint16_t rtuAddress, const char* text);
 
-// The next gate above `gateId` bound to the RTU, or NO_GATE.
+// The next gate above `gateId` bound to the RTU, or NO_GATE; always NO_GATE for RTU 0 (no RTU).
 std::uint16_t nextGateOfRtu(const VpiState& state, std::uint32_t gateId, std::uint16_t rtuAddress);
 
 // 1 exactly once per RTU of the RTU table between two start-ups; 0 otherwise.

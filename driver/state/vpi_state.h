@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "outside/openbsi.h"
 #include "outside/vpi.h"
 #include "state/gate_slot.h"
 
@@ -20,8 +21,9 @@ inline constexpr std::uint16_t RTU_FREE = 0xFFFF;
 inline constexpr std::uint16_t NO_GATE = 0xFFFF;
 inline constexpr std::size_t RTU_NAME_SIZE = 5;
 
-inline constexpr std::size_t BSI_HEADER_SIZE = 20;
-inline constexpr std::size_t RX_DATA_SIZE = 256;
+// The longest address text the compiler accepts, and the most gates one block read lists.
+inline constexpr std::size_t ADDRESS_TEXT_MAX = 28;
+inline constexpr std::size_t BLOCK_MAX_GATES = 35;
 
 struct RtuSlot {
   std::uint16_t rtuAddress;  // RTU_FREE when the slot is free
@@ -48,7 +50,7 @@ struct VpiState {
   PortSettings portSettings;
 
   char portName[12];
-  std::uint8_t rxHeader[BSI_HEADER_SIZE];
+  std::uint8_t rxHeader[BSI_HEADER_LENGTH];
   std::uint8_t rxData[RX_DATA_SIZE];
 
   std::uint8_t driverNo;

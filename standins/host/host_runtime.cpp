@@ -373,7 +373,7 @@ extern "C" std::int32_t Qel5GetGateDef(std::uint8_t /*clientId*/, std::int32_t g
   auto it = s.gates.find(gateId);
   if (it == s.gates.end()) return 1;
   // The record's other fields are the host's own business; the name stands at its start.
-  standin::host::copyText(bytes, 52, it->second.name);
+  standin::host::copyText(bytes, dedado::host::GATE_NAME_SIZE, it->second.name);
   standin::host::copyText(bytes + dedado::host::GATE_DEF_ADDRESS_OFFSET,
                           dedado::host::GATE_DEF_SIZE - dedado::host::GATE_DEF_ADDRESS_OFFSET,
                           it->second.address);

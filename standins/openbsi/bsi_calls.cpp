@@ -225,10 +225,12 @@ extern "C" std::int32_t BSIReceiveData(void* data, std::int32_t size, void* head
     std::lock_guard lock(r.mutex);
     r.received.push_back({message, std::this_thread::get_id(), stamp.at, stamp.sequence});
   }
-  if (message.result == 1 || message.result == -106 || message.result == -110) {
+  using namespace dedado::bsi;
+  if (message.result == RX_MESSAGE || message.result == RX_TIMEOUT ||
+      message.result == RX_COMM_ERROR) {
     std::memcpy(header, message.header.data(), standin::bsi::HEADER_SIZE);
   }
-  if (message.result == 1 && size > 0) {
+  if (message.result == RX_MESSAGE && size > 0) {
     const std::size_t n = std::min(message.data.size(), static_cast<std::size_t>(size));
     if (n > 0) std::memcpy(data, message.data.data(), n);
   }

@@ -1,7 +1,7 @@
 #include "openbsi/malformed.h"
 
 #include "openbsi/sim_messages.h"
-#include "requests/bsi_header.h"
+#include "outside/openbsi.h"
 
 namespace standin::sim {
 

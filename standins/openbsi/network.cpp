@@ -9,7 +9,6 @@
 #include "openbsi/scripted.h"
 #include "outside/openbsi.h"
 #include "platform/test_clock.h"
-#include "requests/bsi_header.h"
 
 namespace standin::sim {
 

@@ -11,6 +11,7 @@
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
 #include "state/tables.h"
+#include "state/write_handshake.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using namespace dedado;
 struct Instance {
   Instance() : block(bench::newBlock()), state(block.get()) {
     resetTables(*state);
+    resetWriteHandshake(*state);
     standin::host::reset();
     standin::bsi::reset();
     standin::clock::reset();
@@ -59,9 +61,8 @@ void analogWriteByMsd(benchmark::State& run) {
   VpiState* state = instance.state;
   state->gates[1234] = {0x41CC0000, 7, 0x0106, 0x7724, GATE_OK, 0x03};
   // The RTU's answer arrives during the first pause of the wait.
-  standin::clock::setPauseHook([state](std::uint32_t, std::size_t) {
-    state->writePending.store(0, std::memory_order_release);
-  });
+  standin::clock::setPauseHook(
+      [state](std::uint32_t, std::size_t) { postWriteOutcome(*state, 1234, WRITE_DONE); });
   std::array<std::uint8_t, 4> cell = {0x00, 0x00, 0xCC, 0x41};
   GateIoData io{};
   io.address = "RTU1:AI.VAL.X";
@@ -72,7 +73,7 @@ void analogWriteByMsd(benchmark::State& run) {
   VpiRequest request{instance.state, VPI_WRITE, 1, 0, &io};
   std::int64_t i = 0;
   for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    benchmark::DoNotOptimize(dispatchCommand(&request));
+    if (dispatchCommand(&request) != VPI_DONE) run.SkipWithError("a write was not confirmed");
     dropRecords(++i);
   }
 }

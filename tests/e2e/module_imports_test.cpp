@@ -88,10 +88,10 @@ const std::set<std::string> ALLOWED = {
     "__fxstat64", "fcntl", "fcntl64", "rename", "unlink", "getpid", "__errno_location", "ioctl",
     "flock", "tcgetattr", "tcsetattr", "tcflush", "cfsetispeed", "cfsetospeed", "cfgetispeed",
     "cfgetospeed",
-    // the C++ runtime's fixed parts: exception personality, type information of the driver's
-    // interfaces, the stack protector
-    "__gxx_personality_v0", "_ZTVN10__cxxabiv117__class_type_infoE",
-    "_ZTVN10__cxxabiv120__si_class_type_infoE", "__cxa_pure_virtual", "__stack_chk_fail",
+    // the C++ runtime's fixed parts: type information of the driver's interfaces, the stack
+    // protector (the driver is built without exceptions: no unwinding)
+    "_ZTVN10__cxxabiv117__class_type_infoE", "_ZTVN10__cxxabiv120__si_class_type_infoE",
+    "__cxa_pure_virtual", "__stack_chk_fail",
     // weak references of the C runtime's start and end files
     "__cxa_finalize", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable"};
 

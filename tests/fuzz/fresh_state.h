@@ -1,7 +1,9 @@
 #pragma once
 // Every input of a harness starts from the same state, so that an input's outcome never depends
 // on the inputs run before it: the stand-ins reset (nothing queued, logged or recorded) and one
-// instance block zero-filled, with its tables and write handshake as start-up leaves them.
+// instance block as start-up leaves it (zero-filled, tables reset, no write in flight), copied
+// from a pristine block made once (a copy is far cheaper under coverage instrumentation than a
+// reset of all 32768 slots).
 
 #include <cstring>
 
@@ -13,13 +15,16 @@
 namespace dedado::test {
 
 inline VpiState& freshInstance() {
+  static auto* pristine = [] {
+    auto* block = new InstanceBlock();
+    resetTables(block->state());
+    resetWriteHandshake(block->state());
+    return block;
+  }();
   static auto* block = new InstanceBlock();  // the memory is reused, its contents never
   resetStandins();
-  std::memset(block->raw(), 0, STATE_SIZE);
-  VpiState& state = block->state();
-  resetTables(state);
-  resetWriteHandshake(state);
-  return state;
+  std::memcpy(block->raw(), pristine->raw(), STATE_SIZE);
+  return block->state();
 }
 
 }  // namespace dedado::test

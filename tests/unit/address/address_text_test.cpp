@@ -54,10 +54,5 @@ TEST(AddressText, PadsWithBlanksToTwentyEightAndRefusesLongerTexts) {
   EXPECT_FALSE(fillAddressText(nullptr, copy));
 }
 
-// The request buffers are sized from the longest address the compiler accepts.
-TEST(AddressText, LimitIsTheOneTheRequestBuffersAreSizedFor) {
-  EXPECT_EQ(ADDRESS_TEXT_MAX, MAX_ADDRESS_LENGTH);
-}
-
 }  // namespace
 }  // namespace dedado

@@ -320,6 +320,38 @@ TEST_F(AddressCompile, AForeignMsdIsForgottenEvenWhenTheAddressIsThenRefused) {
   EXPECT_EQ(slot.status, GATE_PENDING);
 }
 
+// OpenBSI answering address 0 (the gate table's "no RTU") or 0xFFFF (the RTU table's free
+// marker) for a name: every form that names an RTU is refused with a line, and nothing is bound
+// or registered.
+TEST_F(AddressCompile, AnRtuAddressOfZeroOrFfffIsRefused) {
+  bsi()->addNode("ZERO", 0);
+  bsi()->addNode("FREE", 0xFFFF);
+  standin::host::defineGate({.id = 41, .name = "ZPLAIN", .address = "ZERO:A.B.C"});
+  struct Case {
+    const char* address;
+    const char* name;
+    int networkAddress;
+  };
+  const Case cases[] = {{"ZERO:A.B.C", "ZERO", 0},
+                        {"FREE:A.B.C", "FREE", 0xFFFF},
+                        {"!MZERO:A.B.C", "ZERO", 0},
+                        {"!!ZERO", "ZERO", 0},
+                        {"!!FREE poll", "FREE", 0xFFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    test::resetStandins();
+    bsi()->addNode("ZERO", 0);
+    bsi()->addNode("FREE", 0xFFFF);
+    EXPECT_EQ(compile(c.address, 17, GATE_LOGICAL).result, VPI_REJECT);
+    EXPECT_EQ(logTexts(), std::vector<std::string>{
+                              std::string("DedADO: RTU name ") + c.name + " has network address " +
+                              std::to_string(c.networkAddress) + ", which names no RTU: refused"});
+    EXPECT_EQ(standin::host::log()[0].level, 32);
+    EXPECT_EQ(block_->gates[17].rtuAddress, 0);
+    EXPECT_EQ(block_->rtus[0].rtuAddress, RTU_FREE);
+  }
+}
+
 // The first registration of an RTU keeps the name it was first met with.
 TEST_F(AddressCompile, RegistersEachRtuOnceWithTheFirstTextsFiveCharacters) {
   ASSERT_EQ(compile("RTU22:A.B.C", 1, GATE_LOGICAL).result, VPI_DONE);

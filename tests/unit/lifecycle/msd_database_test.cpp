@@ -50,12 +50,12 @@ Bytes tableImage(const VpiState& state) {
 void fillPattern(VpiState& state, std::uint32_t seed) {
   for (std::uint32_t id = 0; id < GATE_TABLE_SIZE; ++id) {
     const std::uint32_t x = (id + 1) * 2654435761u + seed;
-    state.gates[id] = {x,
-                       static_cast<std::uint16_t>(x >> 3),
-                       static_cast<std::uint16_t>(x >> 7),
-                       static_cast<std::uint16_t>(x >> 11),
-                       static_cast<std::uint8_t>(x % 3),
-                       static_cast<std::uint8_t>(x >> 13)};
+    state.gates[id] = {.value = x,
+                       .rtuAddress = static_cast<std::uint16_t>(x >> 3),
+                       .msd = static_cast<std::uint16_t>(x >> 7),
+                       .dbVersion = static_cast<std::uint16_t>(x >> 11),
+                       .status = static_cast<std::uint8_t>(x % 3),
+                       .flags = static_cast<std::uint8_t>(x >> 13)};
   }
 }
 
@@ -184,6 +184,34 @@ TEST_F(MsdDatabase, WhatIsNotARegularFileIsNotRead) {
   EXPECT_EQ(logTexts(), refused);
 }
 
+// A read that fails part-way: the records read before it stand, the rest of the table keeps its
+// values, and a line says how far the file was read.
+TEST_F(MsdDatabase, AReadErrorKeepsWhatWasReadAndSaysSo) {
+  class FailingRead final : public platform::FileSystem {
+   public:
+    std::ptrdiff_t read(platform::FileHandle file, std::span<std::uint8_t> buffer) const override {
+      if (++reads_ == 3) return -1;
+      return FileSystem::read(file, buffer);
+    }
+
+   private:
+    mutable int reads_ = 0;
+  };
+  fillPattern(state(), 15);
+  const Bytes file = tableImage(state());
+  writeFile("QelMSD.dat", file);
+  fillPattern(state(), 16);
+  const Bytes before = tableImage(state());
+  EXPECT_EQ(loadMsdDatabase(state(), FailingRead()), 1);
+  const Bytes after = tableImage(state());
+  const auto readBytes = static_cast<long>(2 * 512 * GATE_RECORD_SIZE);  // two chunks
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + readBytes, file.begin()));
+  EXPECT_TRUE(std::equal(after.begin() + readBytes, after.end(), before.begin() + readBytes));
+  EXPECT_EQ(logTexts(), (std::vector<std::string>{
+                            "DedADO: Read Bristol database from file !!",
+                            "DedADO: Read error in QelMSD.dat after 1024 whole gates, rest kept"}));
+}
+
 TEST_F(MsdDatabase, ShortLongAndEmptyFiles) {
   struct Case {
     const char* name;
@@ -252,7 +280,12 @@ TEST_F(MsdDatabase, RecordCutShortReplacesOnlyItsFirstBytes) {
   Bytes file(30);
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i + 1);
   writeFile("QelMSD.dat", file);
-  state().gates[2] = {0xCCCCCCCC, 0xAAAA, 0xAAAA, 0xBBAA, 2, 0xDD};
+  state().gates[2] = {.value = 0xCCCCCCCC,
+                      .rtuAddress = 0xAAAA,
+                      .msd = 0xAAAA,
+                      .dbVersion = 0xBBAA,
+                      .status = 2,
+                      .flags = 0xDD};
   loadMsdDatabase(state());
   // Gate 2 gets bytes 24 to 29: rtuAddress, status, msd and the low byte of dbVersion.
   const GateSlot& g = state().gates[2];

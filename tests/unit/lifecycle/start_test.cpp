@@ -88,7 +88,12 @@ TEST_F(Startup, WithoutFilesTheDefaultsHold) {
   state().rbeRate = 7;
   state().rbeCount = 5;
   state().writePending.store(5);
-  state().gates[9] = {0x1234, 7, 0x55, 3, GATE_OK, 0x13};
+  state().gates[9] = {.value = 0x1234,
+                      .rtuAddress = 7,
+                      .msd = 0x55,
+                      .dbVersion = 3,
+                      .status = GATE_OK,
+                      .flags = 0x13};
   standin::host::stopAfterWaits(1);
 
   ASSERT_EQ(start(1, 100, 1), VPI_DONE);
@@ -134,7 +139,12 @@ TEST_F(Startup, FailedRegistrationKeepsOnlyTheSettings) {
 TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait) {
   // A saved table in which gate 3 was good; the configuration in the current directory.
   resetTables(state());
-  state().gates[3] = {0x41200000, 7, 0x1234, 0x7724, GATE_OK, 0x13};
+  state().gates[3] = {.value = 0x41200000,
+                      .rtuAddress = 7,
+                      .msd = 0x1234,
+                      .dbVersion = 0x7724,
+                      .status = GATE_OK,
+                      .flags = 0x13};
   saveMsdDatabase(state());
   std::memset(block_.raw(), 0, STATE_SIZE);
   test::resetStandins();
@@ -292,7 +302,8 @@ TEST_F(Startup, ThreadStartReportsAStackTheSystemRefuses) {
 // then posts the outcome for the write that awaits the gate.
 TEST_F(Startup, EmptyReplyAnswersAnAwaitedWriteAfterItsStatus) {
   resetTables(state());
-  state().gates[5] = {0, 7, 0x40, 1, GATE_OK, 0};
+  state().gates[5] = {
+      .value = 0, .rtuAddress = 7, .msd = 0x40, .dbVersion = 1, .status = GATE_OK, .flags = 0};
   saveMsdDatabase(state());
   ASSERT_EQ(start(1, 100, 1), VPI_DONE);
   ASSERT_EQ(load(state().gates[5].status), GATE_NOT_COMPILED);

@@ -7,9 +7,24 @@ class BlockReadTest : public GateIoTest {
  protected:
   void SetUp() override {
     GateIoTest::SetUp();
-    gate(100) = {0, 7, 0x0011, 0x0203, GATE_OK, 1};
-    gate(105) = {0, 7, 0x0022, 0x0203, GATE_OK, 1};
-    gate(230) = {0, 7, 0x0033, 0x0203, GATE_OK, 1};
+    gate(100) = {.value = 0,
+                 .rtuAddress = 7,
+                 .msd = 0x0011,
+                 .dbVersion = 0x0203,
+                 .status = GATE_OK,
+                 .flags = 1};
+    gate(105) = {.value = 0,
+                 .rtuAddress = 7,
+                 .msd = 0x0022,
+                 .dbVersion = 0x0203,
+                 .status = GATE_OK,
+                 .flags = 1};
+    gate(230) = {.value = 0,
+                 .rtuAddress = 7,
+                 .msd = 0x0033,
+                 .dbVersion = 0x0203,
+                 .status = GATE_OK,
+                 .flags = 1};
     gate(150).rtuAddress = 8;  // another RTU between them
   }
   static std::int32_t key(std::int32_t first, std::int32_t count) { return first + count * 65536; }

@@ -53,7 +53,12 @@ TEST_F(ReadTest, AFailedSendIsRecordedInTheGateUntilAReplyArrives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     resetStandins();
-    gate(5) = {0x11223344, 7, 0x0102, 3, GATE_OK, 0x03};
+    gate(5) = {.value = 0x11223344,
+               .rtuAddress = 7,
+               .msd = 0x0102,
+               .dbVersion = 3,
+               .status = GATE_OK,
+               .flags = 0x03};
     bsi()->queueSendResults(c.results);
 
     EXPECT_EQ(read(io(KIND_SIGNAL, 5)), c.expected);
@@ -94,7 +99,12 @@ TEST_F(ReadTest, BitGatesAnswerFromTheFlagsAndSendNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " flags " << int{c.flags});
-    gate(9) = {0x12345678, 7, 0x10, 1, c.status, c.flags};
+    gate(9) = {.value = 0x12345678,
+               .rtuAddress = 7,
+               .msd = 0x10,
+               .dbVersion = 1,
+               .status = c.status,
+               .flags = c.flags};
     cell_ = {0xAA, 0xBB, 0xEE, 0xEE};
     EXPECT_EQ(read(io(KIND_BIT_M + (c.kind - KIND_BIT_M), 9)), c.expected);
     EXPECT_EQ(cell_[2] | cell_[3] << 8, c.state);

@@ -13,7 +13,8 @@ namespace {
 class WriteTest : public GateIoTest {};
 
 TEST_F(WriteTest, LogicalWriteByMsdIsEightBytesAndEndsWithTheEmptyReply) {
-  gate(12) = {0, 7, 0x2A, 2, GATE_PENDING, 0};
+  gate(12) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_PENDING, .flags = 0};
   setCellState(1);
   answerWriteAt(0, 12, WRITE_DONE);
 
@@ -61,7 +62,12 @@ TEST_F(WriteTest, BitWritesUpdateTheirFlagOnlyAfterConfirmation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " on " << c.on);
     resetStandins();
-    gate(20) = {0, 7, 0x0044, 5, GATE_OK, c.flagsBefore};
+    gate(20) = {.value = 0,
+                .rtuAddress = 7,
+                .msd = 0x0044,
+                .dbVersion = 5,
+                .status = GATE_OK,
+                .flags = c.flagsBefore};
     setCellState(c.on);
     answerWriteAt(2, 20, WRITE_DONE);
 
@@ -74,7 +80,8 @@ TEST_F(WriteTest, BitWritesUpdateTheirFlagOnlyAfterConfirmation) {
 }
 
 TEST_F(WriteTest, BitWriteByNameUsesTheSignalAfterTheFirstColonAndLogsNothing) {
-  gate(20) = {0, 7, 0, 0, GATE_OK, 0x01};
+  gate(20) = {
+      .value = 0, .rtuAddress = 7, .msd = 0, .dbVersion = 0, .status = GATE_OK, .flags = 0x01};
   setCellState(1);
   answerWriteAt(0, 20, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_BIT_C, 20, "!cRTU1:DI.VALVE.OPEN", GATE_LOGICAL)), VPI_DONE);
@@ -83,7 +90,8 @@ TEST_F(WriteTest, BitWriteByNameUsesTheSignalAfterTheFirstColonAndLogsNothing) {
 }
 
 TEST_F(WriteTest, ARefusedWriteReturnsTheStatusAndLeavesTheFlags) {
-  gate(20) = {0, 7, 0x0044, 5, GATE_OK, 0x01};
+  gate(20) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x0044, .dbVersion = 5, .status = GATE_OK, .flags = 0x01};
   setCellState(1);
   answerWriteAt(3, 20, WRITE_REFUSED);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_REJECT);
@@ -92,7 +100,8 @@ TEST_F(WriteTest, ARefusedWriteReturnsTheStatusAndLeavesTheFlags) {
 
 // A write whose reply never comes is a failure: the host must not take it for done.
 TEST_F(WriteTest, AWriteWithoutReplyFailsAfter5002PausesAndFreesTheHandshake) {
-  gate(20) = {0, 7, 0x0044, 5, GATE_OK, 0x01};
+  gate(20) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x0044, .dbVersion = 5, .status = GATE_OK, .flags = 0x01};
   setCellState(1);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_COMM_FAIL);
   EXPECT_EQ(pauseDurations(), std::vector<std::uint32_t>(5002, 1));
@@ -124,7 +133,12 @@ TEST_F(WriteTest, TheOutcomeInTheHandshakeIsTheWritesResult) {
     SCOPED_TRACE(c.outcome);
     resetStandins();
     // The gate's status says nothing of the outcome: a read reply may have set it since.
-    gate(12) = {0, 7, 0x2A, 2, GATE_COMM_ERROR, 0};
+    gate(12) = {.value = 0,
+                .rtuAddress = 7,
+                .msd = 0x2A,
+                .dbVersion = 2,
+                .status = GATE_COMM_ERROR,
+                .flags = 0};
     answerWriteAt(3, 12, c.outcome);
     EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), c.result);
     EXPECT_EQ(pauseDurations().size(), 4u);
@@ -138,8 +152,10 @@ TEST_F(WriteTest, ATimeOutOrCommErrorForTheWriteFailsItAtOnce) {
   for (const std::int32_t result : {bsi::RX_TIMEOUT, bsi::RX_COMM_ERROR}) {
     SCOPED_TRACE(result);
     resetStandins();
-    gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
-    gate(13) = {0, 7, 0x2B, 2, GATE_OK, 0};
+    gate(12) = {
+        .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0};
+    gate(13) = {
+        .value = 0, .rtuAddress = 7, .msd = 0x2B, .dbVersion = 2, .status = GATE_OK, .flags = 0};
     standin::clock::setPauseHook([this, result](std::uint32_t, std::size_t index) {
       auto header = standin::bsi::receivedHeader(0, index == 0 ? 13 : 12, 7);
       std::memcpy(state().rxHeader, header.data(), header.size());
@@ -154,7 +170,8 @@ TEST_F(WriteTest, ATimeOutOrCommErrorForTheWriteFailsItAtOnce) {
 // A reply decoded while BSISendData has not yet returned answers the write: the handshake is
 // claimed before the send.
 TEST_F(WriteTest, AnAnswerDecodedBeforeTheSendReturnsIsNotMissed) {
-  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  gate(12) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0};
   standin::bsi::setSendHook([this](const standin::bsi::SentMessage& message) {
     auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, message.msgId(), 7);
     std::memcpy(state().rxHeader, header.data(), header.size());
@@ -170,8 +187,10 @@ TEST_F(WriteTest, AnAnswerDecodedBeforeTheSendReturnsIsNotMissed) {
 // A late answer to a write that gave up must not end the next write's wait: it finds the word
 // awaiting another gate and posts nothing.
 TEST_F(WriteTest, ALateAnswerToAnEarlierWriteIsNotTakenForTheNextOne) {
-  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
-  gate(13) = {0, 7, 0x2B, 2, GATE_OK, 0};
+  gate(12) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0};
+  gate(13) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2B, .dbVersion = 2, .status = GATE_OK, .flags = 0};
   // Gate 12's write has given up; its empty reply arrives during gate 13's wait.
   answerWriteAt(2, 12, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_SIGNAL, 13, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_COMM_FAIL);
@@ -181,7 +200,8 @@ TEST_F(WriteTest, ALateAnswerToAnEarlierWriteIsNotTakenForTheNextOne) {
 // A refusal followed at once by a value for the same gate: the value sets the status to 0, yet
 // the write reports the refusal it got.
 TEST_F(WriteTest, ARefusalStandsWhateverTheNextMessageDoesToTheStatus) {
-  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  gate(12) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0};
   standin::clock::setPauseHook([this](std::uint32_t, std::size_t index) {
     if (index != 0) return;
     auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 12, 7);
@@ -201,7 +221,8 @@ TEST_F(WriteTest, ARefusalStandsWhateverTheNextMessageDoesToTheStatus) {
 
 // One write in flight per instance: a second host thread's write is refused at once.
 TEST_F(WriteTest, AWriteWhileAnotherIsInFlightIsRefusedWithoutSending) {
-  gate(12) = {0, 7, 0x2A, 2, GATE_OK, 0};
+  gate(12) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0};
   ASSERT_TRUE(claimWrite(state(), 40));
   EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_REJECT);
   EXPECT_TRUE(sent().empty());
@@ -212,7 +233,8 @@ TEST_F(WriteTest, AWriteWhileAnotherIsInFlightIsRefusedWithoutSending) {
 }
 
 TEST_F(WriteTest, ASendFailureFailsAtOnceWithoutWaiting) {
-  gate(20) = {0, 7, 0x0044, 5, GATE_OK, 0x01};
+  gate(20) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x0044, .dbVersion = 5, .status = GATE_OK, .flags = 0x01};
   for (std::int32_t result : {-105, -118, 0}) {
     resetStandins();
     bsi()->queueSendResults({result});

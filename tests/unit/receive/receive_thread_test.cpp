@@ -148,12 +148,12 @@ TEST_F(ReceiveLoop, EveryReceiveResult) {
   bindGates(31, {17});
   gate(17).status = GATE_OK;
   gate(18).status = GATE_OK;
-  queueResult(0);                                   // failed, no window message taken
+  queueResult(0);                                   // failed: no window message taken, 8 ms
   queueResult(bsi::RX_EMPTY);                       // pause 8 ms
   queueResult(bsi::RX_TIMEOUT, 17);                 // gate 17 pending
   queueResult(bsi::RX_TIMEOUT, 0xFFFF);             // logged, no gate
   queueResult(bsi::RX_COMM_ERROR, 0xFFFF, 44);      // logged, nothing reported
-  queueResult(-999);                                // failed
+  queueResult(-999);                                // failed: pause 8 ms
   bsi()->queueMessage(MSG_BSI_SHUTDOWN, 0, 0, {});  // logged, the loop goes on
   runPasses(8);                                     // the 8th pass finds nothing
 
@@ -168,8 +168,9 @@ TEST_F(ReceiveLoop, EveryReceiveResult) {
   EXPECT_EQ(gate(17).status, GATE_PENDING);
   EXPECT_EQ(gate(18).status, GATE_OK);
   EXPECT_TRUE(standin::host::commStatusReports().empty());
-  // The start pause, then 8 ms for each empty receive and for nothing else.
-  EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{1000, 8, 8}));
+  // The start pause, then 8 ms after each empty and each failed receive (so that a receive call
+  // that keeps failing cannot make the thread spin), and after nothing else.
+  EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{1000, 8, 8, 8, 8}));
   // One window message is taken after every result but 0.
   EXPECT_EQ(standin::windows::peekCalls().size(), 7u);
   for (const auto& peek : standin::windows::peekCalls()) {
@@ -180,6 +181,20 @@ TEST_F(ReceiveLoop, EveryReceiveResult) {
   const auto lengths = standin::bsi::receiveHeaderLengths();
   EXPECT_EQ(lengths, std::vector<std::uint16_t>(8, 20));
   EXPECT_EQ(standin::bsi::receiveSizes(), std::vector<std::int32_t>(8, 256));
+}
+
+// A failed receive: the window message taken first, then the line, then the pause.
+TEST_F(ReceiveLoop, AFailedReceiveTakesAWindowMessageLogsAndThenPauses) {
+  queueResult(-999);
+  std::vector<std::pair<std::size_t, std::size_t>> atPauses;  // (log lines, window messages)
+  standin::clock::setPauseHook([&](std::uint32_t, std::size_t) {
+    atPauses.emplace_back(standin::host::log().size(), standin::windows::peekCalls().size());
+  });
+  runPasses(1);
+  // The start pause (the start line logged), then the failed receive's pause.
+  ASSERT_EQ(atPauses.size(), 2u);
+  EXPECT_EQ(atPauses[1], (std::pair<std::size_t, std::size_t>{2, 1}));
+  EXPECT_EQ(logTexts()[1], "DedADO: BSIReceiveData failed (-999)");
 }
 
 TEST_F(ReceiveLoop, CommErrorForAGateReportsItsRtuAndMarksIt) {

@@ -199,6 +199,16 @@ TEST_F(ReplyDecoder, ElementsBeyondTheRtusLastGateAreDroppedSilently) {
   EXPECT_TRUE(logTexts().empty());
 }
 
+// A reply to a gate no address bound: its first element lands on the gate the msgId names, but
+// the walk never goes on to the other unbound gates (they are no RTU's run of gates).
+TEST_F(ReplyDecoder, AReplyToAnUnboundGateNeverWalksTheUnboundGates) {
+  Bytes body{0x00, 40};
+  for (int i = 0; i < 40; ++i) body = body + Bytes{0x00, 0x01, 0x34, 0x12, 0x01, 0x00};
+  decode(100, body);
+  EXPECT_EQ(putGateIds(), std::vector<std::int32_t>{100});
+  for (std::size_t id = 101; id < 140; ++id) ASSERT_EQ(gate(id).status, GATE_PENDING) << id;
+}
+
 TEST_F(ReplyDecoder, MessageIdsThatNameNoGateChangeNothing) {
   struct Case {
     std::uint16_t msgId;

@@ -216,7 +216,7 @@ TEST_F(Envelope, EachSendersPolicyAgainstScriptedResults) {
 
 // A sender that no caller names sends nothing and is refused.
 TEST_F(Envelope, UnknownSenderSendsNothing) {
-  const SendOutcome outcome = send(static_cast<Sender>(SENDER_COUNT), 7, 1);
+  const SendOutcome outcome = send(static_cast<Sender>(0x7F), 7, 1);  // no enumerator
   EXPECT_EQ(outcome.result, VPI_REJECT);
   EXPECT_TRUE(standin::bsi::sent().empty());
   EXPECT_TRUE(logTexts().empty());

@@ -102,7 +102,7 @@ TEST(RequestLayouts, EveryRequestByteForByte) {
 // least nothing before it) fits every single-gate request; one more character than the room is
 // refused whole, and nothing lands past the buffer.
 TEST(RequestLayouts, BuffersHoldTheLargestRequestAndRefuseMore) {
-  const std::string longestName(MAX_ADDRESS_LENGTH - 1, 'N');
+  const std::string longestName(ADDRESS_TEXT_MAX - 1, 'N');
   const std::string tooLong(SINGLE_BY_NAME_BUFFER - 8, 'N');  // 9 bytes of frame: one too many
   std::vector<std::uint16_t> msds(BLOCK_MAX_GATES, 0x0101);
   std::vector<std::uint16_t> tooMany(BLOCK_MAX_GATES + 1, 0x0101);

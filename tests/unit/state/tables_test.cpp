@@ -24,7 +24,12 @@ class TablesTest : public test::StandinTest {
 };
 
 TEST_F(TablesTest, ResetLeavesEveryGatePendingAndEveryRtuSlotFree) {
-  gate(5) = {0xDEADBEEF, 7, 9, 3, GATE_OK, 0x13};
+  gate(5) = {.value = 0xDEADBEEF,
+             .rtuAddress = 7,
+             .msd = 9,
+             .dbVersion = 3,
+             .status = GATE_OK,
+             .flags = 0x13};
   registerRtu(state(), 7, "RTU1:A.B.C");
   resetTables(state());
   for (const auto& g : state().gates) {
@@ -95,8 +100,10 @@ TEST_F(TablesTest, MarkRbeInitSentAnswersOneOncePerKnownRtu) {
 }
 
 TEST_F(TablesTest, FindGateByRtuAndMsdTakesTheLowestId) {
-  gate(4) = {0, 7, 0x2A, 1, GATE_OK, 0};
-  gate(9) = {0, 7, 0x2A, 1, GATE_OK, 0};
+  gate(4) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
+  gate(9) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
   EXPECT_EQ(findGate(state(), 7, 0x2A, nullptr), 4);
   EXPECT_EQ(findGate(state(), 7, 0x99, nullptr), -1);
   EXPECT_TRUE(standin::host::addressLookups().empty());
@@ -105,10 +112,26 @@ TEST_F(TablesTest, FindGateByRtuAndMsdTakesTheLowestId) {
 // A message naming MSD 0 or 0xFFFF (the receive buffer's fill), or RTU 0 or 0xFFFF, names no
 // gate: it must not land on a gate whose MSD is not learnt yet or that no address bound.
 TEST_F(TablesTest, FindGateByMsdNeverMatchesUnboundOrUnlearntSlots) {
-  gate(12) = {0, 7, 0, 0, GATE_OK, 0};       // bound, MSD not learnt
-  gate(13) = {0, 7, 0xFFFF, 1, GATE_OK, 0};  // an MSD that is the fill's
-  gate(14) = {0, 0, 0x2A, 1, GATE_OK, 0};    // learnt, bound to no RTU
-  gate(15) = {0, 0xFFFF, 0x2A, 1, GATE_OK, 0};
+  gate(12) = {.value = 0,
+              .rtuAddress = 7,
+              .msd = 0,
+              .dbVersion = 0,
+              .status = GATE_OK,
+              .flags = 0};  // bound, MSD not learnt
+  gate(13) = {.value = 0,
+              .rtuAddress = 7,
+              .msd = 0xFFFF,
+              .dbVersion = 1,
+              .status = GATE_OK,
+              .flags = 0};  // an MSD that is the fill's
+  gate(14) = {.value = 0,
+              .rtuAddress = 0,
+              .msd = 0x2A,
+              .dbVersion = 1,
+              .status = GATE_OK,
+              .flags = 0};  // learnt, bound to no RTU
+  gate(15) = {
+      .value = 0, .rtuAddress = 0xFFFF, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
   const struct {
     std::uint16_t rtu;
     std::uint16_t msd;
