@@ -634,9 +634,21 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
   return result;
 }
 
+void Network::failReceives(std::size_t count, std::int32_t result) {
+  std::lock_guard lock(mutex_);
+  failingReceives_ = count;
+  failedReceiveResult_ = result;
+}
+
 bsi::Received Network::receive() {
   std::lock_guard lock(mutex_);
   catchUp();
+  if (failingReceives_ > 0) {
+    --failingReceives_;
+    bsi::Received failed;
+    failed.result = failedReceiveResult_;
+    return failed;
+  }
   const std::uint64_t time = now();
   if (outgoing_.empty() || outgoing_.begin()->first.first > time) return {};
   auto node = outgoing_.extract(outgoing_.begin());

@@ -87,6 +87,9 @@ class Network final : public bsi::Backend {
   void setForceTimeSyncResult(std::int32_t result);
   void setRouteResults(std::int32_t alarms, std::int32_t rbe);
   void announceShutdown();
+  // The next `count` receive calls fail with `result` (a result other than a message, empty,
+  // time-out or comm error); what waits to be delivered stays queued.
+  void failReceives(std::size_t count, std::int32_t result);
   bool requestReinit(const std::string& rtu);
   // The RTU restarts: it stops reporting by exception, forgets what changed and starts its report
   // sequence again at 0, then asks for an RBE init request (0x82). Only an init request starts
@@ -177,6 +180,8 @@ class Network final : public bsi::Backend {
   std::int32_t nextRegistration_ = 1;
   std::deque<std::int32_t> sendResults_;
   std::int32_t timeSyncResult_ = 1;
+  std::size_t failingReceives_ = 0;
+  std::int32_t failedReceiveResult_ = 0;
   std::int32_t routeAlarmsResult_ = 1;
   std::int32_t routeRbeResult_ = 1;
   bool alarmsRouted_ = false;
