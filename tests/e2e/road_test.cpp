@@ -20,7 +20,6 @@ namespace {
 
 using standin::sim::Network;
 using standin::sim::RtuConfig;
-using standin::sim::Signal;
 using test::hex;
 using test::toHex;
 
