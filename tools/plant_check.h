@@ -1,6 +1,8 @@
 #pragma once
 // `dedado plant check`: loads a plant file as `dedado run` does, without running it, and says what
-// it holds, or the first mistake with its line and column.
+// it holds, with notes on what a run accepts but an integrator should know (gate addresses naming
+// RTUs the plant does not have, RTU names too long for alarms and reports by name), or the first
+// mistake with its line and column.
 
 #include <ostream>
 #include <string>

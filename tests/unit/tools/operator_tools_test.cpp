@@ -416,7 +416,38 @@ TEST(PlantCheck, TheDemoPlantIsAcceptedAndABrokenOneRefusedWithItsLine) {
       std::string::npos)
       << accepted.out;
 
+  EXPECT_NE(accepted.out.find("  note: RTU WELLS: a name of more than 4 characters"),
+            std::string::npos)
+      << accepted.out;
+
   test::FreshDirectory directory;
+  writeFile("stray.toml", R"([[rtu]]
+name = "TK3"
+address = 12
+[[gate]]
+id = 1
+name = "LEVEL"
+address = "tk3:TK1.LEVEL.PV"
+[[gate]]
+id = 2
+name = "STRAY"
+address = "!mTK4:TK1.HIGH.SW"
+type = "logical"
+[[gate]]
+id = 3
+name = "POLL"
+address = "!!TK3 poll"
+)");
+  const Ran noted =
+      run([](auto& out, auto& errors) { return plantCheck("stray.toml", out, errors); });
+  EXPECT_EQ(noted.code, 0) << noted.out;
+  EXPECT_NE(noted.out.find("  note: gate 2 (STRAY): its address \"!mTK4:TK1.HIGH.SW\" names RTU "
+                           "TK4, which the plant does not have"),
+            std::string::npos)
+      << noted.out;
+  EXPECT_EQ(noted.out.find("note: gate 1"), std::string::npos) << noted.out;
+  EXPECT_EQ(noted.out.find("note: gate 3"), std::string::npos) << noted.out;
+
   writeFile("broken.toml",
             "[[rtu]]\nname = \"A\"\naddress = 1\n[[rtu]]\nname = \"A\"\naddress = 2\n");
   const Ran refused =
