@@ -114,9 +114,11 @@ void rateTraps(const ExaminedLine& line, const std::string& raw, std::vector<std
     }
     why += ", and without one the rate held, " + std::to_string(line.before.rbeRate) +
            " tenths, is taken as seconds and multiplied by 10 again: ";
-    why += line.after.rbeRate != line.before.rbeRate
-               ? std::to_string(line.after.rbeRate / 10) + " s"
-               : "too large, the rate is kept";
+    const bool tooLarge = std::any_of(
+        line.log.begin(), line.log.end(),
+        [](const std::string& text) { return text.find("too large") != std::string::npos; });
+    why +=
+        tooLarge ? "too large, the rate is kept" : std::to_string(line.after.rbeRate / 10) + " s";
     traps.push_back(why + ". Write the rate, as \"RBE=ON,30\"");
     return;
   }

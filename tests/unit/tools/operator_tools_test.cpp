@@ -330,6 +330,7 @@ TEST_F(ConfigExplain, EachTrapIsFlaggedWithWhatTheDriverConcludes) {
       {"RBE=ON5\n", "-> RBE on, RBE rate 3000 -> 30000 tenths (3000 s)\n",
        "the 5 of \"ON5\" is the character skipped"},
       {"RBE=ON\nRBE=ON\n", "-> RBE rate kept at 30000 tenths\n", "too large, the rate is kept"},
+      {"RBE=ON,0\nRBE=ON\n", "-> RBE rate kept at 0 tenths\n", "multiplied by 10 again: 0 s"},
       {"RBE=ON,9999\n", "-> RBE on, RBE rate kept at 3000 tenths\n", "out of range (0 to 6553 s)"},
       {"RBE=OFF;ALARM=ON\n", "-> alarms on, RBE on, RBE rate 3000 -> 30000 tenths",
        "both keywords on one line share its first \"=\""},
