@@ -189,6 +189,66 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   make->add_option("--output,-o", output, "The file to write (default: standard output)")
       ->type_name("FILE");
 
+  auto* msd = app.add_subcommand("msd", "Inspect an MSD database file, QelMSD.dat");
+  msd->require_subcommand(1);
+  const char* msdFooter =
+      "The file is decoded with the driver's own decoder, as start-up loads it.\n";
+  std::string msdFile;
+  std::string msdFormat = "text";
+  auto* dump = msd->add_subcommand(
+      "dump",
+      "Print the gate records that hold something: gate, RTU, MSD, database version, "
+      "status, flags, value");
+  dump->footer(std::string(msdFooter) +
+               "Exit codes: 0 printed; 2 a usage error or a file that cannot be read.");
+  dump->add_option("FILE", msdFile, "The MSD database file")->required();
+  dump->add_option("--format", msdFormat, "text (default), csv or json")
+      ->check(CLI::IsMember({"text", "csv", "json"}))
+      ->type_name("FORMAT");
+  std::string diffFirst;
+  std::string diffSecond;
+  auto* diff = msd->add_subcommand("diff", "Print the gate records that differ between two files");
+  diff->footer(std::string(msdFooter) +
+               "Exit codes: 0 the same records; 1 records differ; 2 a usage error or a file that "
+               "cannot be read.");
+  diff->add_option("A", diffFirst, "The first MSD database file")->required();
+  diff->add_option("B", diffSecond, "The second MSD database file")->required();
+  std::string checkFile;
+  std::string checkPlant;
+  auto* check = msd->add_subcommand(
+      "check",
+      "Flag records that look wrong: an MSD without an RTU, the same RTU and MSD on "
+      "several gates, a file of the wrong size, and with --plant RTUs, MSDs and "
+      "database versions the plant does not have");
+  check->footer(std::string(msdFooter) +
+                "Exit codes: 0 nothing looks wrong; 1 something does (each named); 2 a usage "
+                "error, a file that cannot be read or a plant file refused.");
+  check->add_option("FILE", checkFile, "The MSD database file")->required();
+  check->add_option("--plant", checkPlant, "A plant file to compare the records with")
+      ->type_name("PLANT");
+
+  auto* config = app.add_subcommand("config", "Inspect a driver configuration file, dedADO.int");
+  config->require_subcommand(1);
+  std::string configFile;
+  auto* explain = config->add_subcommand(
+      "explain", "Say line by line what the driver concludes from the file, and flag each trap");
+  explain->footer(
+      "The file is read as the driver reads it: its first 4096 bytes, with the driver's own line "
+      "splitter and examiner.\n"
+      "Exit codes: 0 explained (traps or not); 2 a usage error or a file that cannot be read.");
+  explain->add_option("FILE", configFile, "The configuration file")->required();
+
+  auto* plantTools = app.add_subcommand("plant", "Inspect a plant file");
+  plantTools->require_subcommand(1);
+  std::string plantFile;
+  auto* plantCheck = plantTools->add_subcommand("check",
+                                                "Load a plant file as `dedado run` does, without "
+                                                "running it: what it holds, or its first mistake");
+  plantCheck->footer(
+      "Exit codes: 0 a plant the run accepts; 1 a plant it refuses (the mistake named with its "
+      "line and column); 2 a usage error or a file that cannot be read.");
+  plantCheck->add_option("FILE", plantFile, "The plant file")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -217,6 +277,30 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       line.exitCode = EXIT_USAGE;
     }
     if (!output.empty()) line.output = output;
+  }
+  if (dump->parsed()) {
+    line.command = CommandLine::Command::MsdDump;
+    line.files = {msdFile};
+    line.msdFormat = msdFormat == "csv"    ? MsdFormat::Csv
+                     : msdFormat == "json" ? MsdFormat::Json
+                                           : MsdFormat::Text;
+  }
+  if (diff->parsed()) {
+    line.command = CommandLine::Command::MsdDiff;
+    line.files = {diffFirst, diffSecond};
+  }
+  if (check->parsed()) {
+    line.command = CommandLine::Command::MsdCheck;
+    line.files = {checkFile};
+    if (!checkPlant.empty()) line.checkPlant = checkPlant;
+  }
+  if (explain->parsed()) {
+    line.command = CommandLine::Command::ConfigExplain;
+    line.files = {configFile};
+  }
+  if (plantCheck->parsed()) {
+    line.command = CommandLine::Command::PlantCheck;
+    line.files = {plantFile};
   }
   return line;
 }

@@ -5,8 +5,11 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "config_explain.h"
 #include "info_command.h"
 #include "interrupt.h"
+#include "msd_tools.h"
+#include "plant_check.h"
 #include "plant_generator.h"
 #include "run_command.h"
 
@@ -36,6 +39,16 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
+    case CommandLine::Command::MsdDump:
+      return dedado::tools::msdDump(line.files[0], line.msdFormat, std::cout, std::cerr);
+    case CommandLine::Command::MsdDiff:
+      return dedado::tools::msdDiff(line.files[0], line.files[1], std::cout, std::cerr);
+    case CommandLine::Command::MsdCheck:
+      return dedado::tools::msdCheck(line.files[0], line.checkPlant, std::cout, std::cerr);
+    case CommandLine::Command::ConfigExplain:
+      return dedado::tools::configExplain(line.files[0], std::cout, std::cerr);
+    case CommandLine::Command::PlantCheck:
+      return dedado::tools::plantCheck(line.files[0], std::cout, std::cerr);
     case CommandLine::Command::None:
       break;
   }

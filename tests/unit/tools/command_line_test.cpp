@@ -53,6 +53,13 @@ TEST(CommandLine, NumbersAreTakenWholeOrRefusedWithAMessage) {
       {{"make-plant", "--rtus", "257"}, "'257' is out of range: 1 to 256"},
       {{"make-plant", "--rtus", "256", "--signals", "129"}, "more than the driver's 32768 gates"},
       {{}, "A subcommand is required"},
+      {{"msd"}, "A subcommand is required"},
+      {{"msd", "dump"}, "FILE is required"},
+      {{"msd", "dump", "QelMSD.dat", "--format", "xml"}, "xml not in"},
+      {{"msd", "diff", "a.dat"}, "B is required"},
+      {{"msd", "check", "QelMSD.dat", "--plant"}, "--plant: 1 required"},
+      {{"config", "explain"}, "FILE is required"},
+      {{"plant", "check"}, "FILE is required"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse(c.args);
@@ -65,6 +72,23 @@ TEST(CommandLine, NumbersAreTakenWholeOrRefusedWithAMessage) {
       EXPECT_NE(parsed.errors.find(c.message), std::string::npos) << c.message;
     }
   }
+}
+
+TEST(CommandLine, TheOperatorToolsGetTheirFilesAndOptions) {
+  const auto dump = parse({"msd", "dump", "QelMSD.dat", "--format", "json"});
+  ASSERT_FALSE(dump.line.exitCode) << dump.errors;
+  EXPECT_EQ(dump.line.command, CommandLine::Command::MsdDump);
+  EXPECT_EQ(dump.line.files, std::vector<std::string>{"QelMSD.dat"});
+  EXPECT_EQ(dump.line.msdFormat, MsdFormat::Json);
+  const auto diff = parse({"msd", "diff", "a.dat", "b.dat"});
+  EXPECT_EQ(diff.line.command, CommandLine::Command::MsdDiff);
+  EXPECT_EQ(diff.line.files, (std::vector<std::string>{"a.dat", "b.dat"}));
+  const auto check = parse({"msd", "check", "QelMSD.dat", "--plant", "p.toml"});
+  EXPECT_EQ(check.line.command, CommandLine::Command::MsdCheck);
+  EXPECT_EQ(check.line.checkPlant, "p.toml");
+  EXPECT_EQ(parse({"config", "explain", "dedADO.int"}).line.command,
+            CommandLine::Command::ConfigExplain);
+  EXPECT_EQ(parse({"plant", "check", "p.toml"}).line.command, CommandLine::Command::PlantCheck);
 }
 
 TEST(CommandLine, TheMainJobsOptionsReachIt) {
@@ -98,6 +122,20 @@ TEST(CommandLine, EachSubcommandHasItsOwnHelpAndTheCommandItsVersion) {
   const auto make = parse({"make-plant", "--help"});
   EXPECT_NE(make.out.find("--signals N"), std::string::npos);
   EXPECT_EQ(make.out.find("--seconds"), std::string::npos);
+
+  const auto dump = parse({"msd", "dump", "--help"});
+  EXPECT_EQ(dump.line.exitCode, 0);
+  EXPECT_NE(dump.out.find("Usage: dedado msd dump"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("--format FORMAT"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("Exit codes: 0 printed"), std::string::npos) << dump.out;
+  for (const auto* tool : {"diff", "check"}) {
+    const auto help = parse({"msd", tool, "--help"});
+    EXPECT_NE(help.out.find("Exit codes: 0"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--format"), std::string::npos) << "dump's option";
+  }
+  EXPECT_NE(parse({"config", "explain", "--help"}).out.find("first 4096 bytes"), std::string::npos);
+  EXPECT_NE(parse({"plant", "check", "--help"}).out.find("Exit codes: 0 a plant the run accepts"),
+            std::string::npos);
 
   const auto version = parse({"--version"});
   EXPECT_EQ(version.line.exitCode, 0);
