@@ -150,7 +150,7 @@ Line rtuLine(const RtuRow& row) {
       {"       " + cell(std::to_string(row.address) + " " + row.name, 14) + " "},
       {cell(state, 24), row.failingSince ? Tone::Bad : Tone::Good},
       {" " + cell(std::to_string(row.commErrors), 11, true) + " " +
-       cell(row.rbeRate ? seconds(std::uint64_t{*row.rbeRate} * 100) : "off", 8, true) + " " +
+       cell(row.rbeRate ? seconds(std::uint64_t{*row.rbeRate} * 100) : "-", 8, true) + " " +
        cell(std::to_string(row.rbeReports), 11, true) + " " +
        cell(row.lastRbeReport ? seconds(*row.lastRbeReport) : "-", 11, true)},
   };

@@ -1,11 +1,16 @@
 #include "terminal.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+// Older headers lack it; consoles before Windows 10 refuse it, and enableEscapeSequences says so.
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>

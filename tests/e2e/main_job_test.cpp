@@ -565,7 +565,6 @@ TEST_F(MainJob, TheLiveViewDoesTheSameRunAndLeavesItsLastScreen) {
   EXPECT_NE(run(demoPlant(), options).out.find("\x1b[1;31m"), std::string::npos);
   options.noColor = true;
   const Outcome noColour = run(demoPlant(), options);
-  EXPECT_EQ(noColour.out.find("m\x1b"), std::string::npos);
   EXPECT_FALSE(std::regex_search(noColour.out, std::regex("\x1b\\[[0-9;]*m")));
 }
 

@@ -93,7 +93,7 @@ TEST(LiveScreen, ShowsTheGatesTheRtusAndTheLatestEvents) {
   EXPECT_TRUE(holds(screen,
                     "       12 TK3         online                             0     10 s"
                     "           2     20.08 s"));
-  EXPECT_TRUE(holds(screen, "       21 WELLS       OFFLINE since 20.184 s            13      off"));
+  EXPECT_TRUE(holds(screen, "       21 WELLS       OFFLINE since 20.184 s            13        -"));
   EXPECT_TRUE(holds(screen, "[  23.400 s] driver  DedADO: Got Comm Error for RTU 21"));
 
   LiveModel ended = plantSeen();
