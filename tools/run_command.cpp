@@ -477,17 +477,22 @@ class MainJob {
     flush(true);
     timeline_.closeAllFolds(shownUpTo_);
     facts_.ended(endedAt);
-    if (!ended) out_ << "dedado: the driver's receive thread did not end with the host\n";
 
     const std::string notEnded = "the driver's receive thread did not end with the host";
-    if (!ended && options_.format == RunFormat::Text) out_ << "dedado: " << notEnded << "\n";
-    if (!ended && options_.format != RunFormat::Text) errors_ << "dedado: " << notEnded << "\n";
-
-    if (lines_) printGates(out_, TABLE_ROWS);
+    const auto sayNotEnded = [&](std::ostream& where) {
+      if (!ended) where << "dedado: " << notEnded << "\n";
+    };
+    if (lines_) {
+      sayNotEnded(out_);
+      printGates(out_, TABLE_ROWS);
+    }
     if (live_) {
+      // Nothing may come between two screens: the next is drawn over the last by counting lines.
       live_->addEvents(unshownLines_.str());
       live_->finish(liveModel(true));
+      sayNotEnded(out_);
     }
+    if (options_.format != RunFormat::Text) sayNotEnded(errors_);
     if (log_ != nullptr) printGates(*log_, gates_.size());
     const auto judgements = judge(plant_, facts_);
     const bool passed = std::ranges::all_of(judgements, &Judgement::held);
