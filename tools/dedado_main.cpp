@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     case CommandLine::Command::Info:
       return dedado::tools::runInfo(line.modulePath, std::cout, std::cerr);
     case CommandLine::Command::Run:
-      line.run.outputIsTerminal = dedado::tools::standardOutputIsTerminal();
+      // A console that cannot follow escape sequences (before Windows 10) is shown the lines.
+      line.run.outputIsTerminal =
+          dedado::tools::standardOutputIsTerminal() && dedado::tools::enableEscapeSequences();
       line.run.noColor = dedado::tools::noColorRequested();
       dedado::tools::catchInterrupt();
       return dedado::tools::runPlant(line.run, std::cout, std::cerr);

@@ -67,8 +67,17 @@ void LiveView::draw(LiveModel model, std::size_t tallest) {
     cursorHidden_ = true;
     setLastWordsOnSecondInterrupt(LAST_WORDS);
   }
-  // Back to the first line of the last screen, then over it.
-  if (linesDrawn_ > 0) frame += "\r\x1b[" + std::to_string(linesDrawn_) + "A";
+  const bool resized =
+      drawnAt_ && (drawnAt_->columns != size.columns || drawnAt_->rows != size.rows);
+  drawnAt_ = size;
+  if (resized) {
+    // A resized terminal may have rewrapped the last screen, so counting its lines back up could
+    // land anywhere: start again on a clear screen.
+    frame += "\x1b[2J\x1b[H";
+  } else if (linesDrawn_ > 0) {
+    // Back to the first line of the last screen, then over it.
+    frame += "\r\x1b[" + std::to_string(linesDrawn_) + "A";
+  }
   for (const auto& line : lines) frame += line + CLEAR_TO_LINE_END + "\n";
   frame += CLEAR_TO_SCREEN_END;
   linesDrawn_ = lines.size();

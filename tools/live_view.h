@@ -54,6 +54,7 @@ class LiveView {
   std::deque<std::string> events_;
   std::string partial_;  // an event line not ended yet
   std::size_t linesDrawn_ = 0;
+  std::optional<TerminalSize> drawnAt_;  // the terminal's size at the last screen
   bool cursorHidden_ = false;
   std::optional<std::chrono::steady_clock::time_point> lastDraw_;
 };

@@ -96,7 +96,6 @@ class MainJob {
         details_(!lines_) {
     if (showsLive(options)) {
       const bool terminal = options.outputIsTerminal;
-      if (terminal) enableEscapeSequences();
       live_ = std::make_unique<LiveView>(out, terminal && !options.noColor, [terminal] {
         return terminal ? standardOutputSize() : std::nullopt;
       });

@@ -35,8 +35,8 @@ struct RunOptions {
   std::optional<std::string> logPath;  // every line, unfolded, with every message in hex
   RunView view = RunView::Auto;
   RunFormat format = RunFormat::Text;
-  // Where the output goes, as the process found it: whether standard output is a terminal, and
-  // whether NO_COLOR asks for no colour.
+  // Where the output goes, as the process found it: whether standard output is a terminal that
+  // follows escape sequences, and whether NO_COLOR asks for no colour.
   bool outputIsTerminal = false;
   bool noColor = false;
 };
