@@ -96,7 +96,7 @@ std::string module() {
 }
 
 TEST_F(LiveViewInATerminal, TheLastScreenShowsTheGatesTheRtusAndTheVerdict) {
-  const Screen screen = run("-u NO_COLOR", "run --virtual " + module());
+  const Screen screen = run("NO_COLOR=", "run --virtual " + module());
   EXPECT_EQ(screen.exitLine, "exit 0") << screen.text;
   const std::string& text = screen.text;
 
@@ -134,7 +134,8 @@ TEST_F(LiveViewInATerminal, TheLastScreenShowsTheGatesTheRtusAndTheVerdict) {
   EXPECT_NE(text.find("PASSED: all 14 expectations hold", summary), std::string::npos);
   EXPECT_EQ(screen.cursorShown, "1\n") << "the cursor is given back";
 
-  // Colour where it means something: a set colour shows in the captured attributes.
+  // Colour where it means something: it shows in the captured attributes. An empty NO_COLOR asks
+  // for nothing.
   EXPECT_NE(screen.withEscapes.find("\x1b["), std::string::npos);
 }
 
