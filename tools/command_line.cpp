@@ -112,7 +112,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   run->footer(
       "The host starts the module, compiles every gate, reads the gates at the scan rate and "
       "plays the plant's scenario; the run prints a timeline of what happened, a summary and a "
-      "verdict on the plant's [[expect]] entries.\n"
+      "verdict on the plant's [[expect]] entries. On a terminal the run is shown live, a table "
+      "redrawn in place (--view lines for the timeline's lines; NO_COLOR for no colour); "
+      "--format json or csv is for scripts.\n"
       "Exit codes: 0 every expectation holds; 1 one does not (each is named), or the run could "
       "not be made; 2 a usage or plant-file error; 130 interrupted by Ctrl-C (after the "
       "summary).");
@@ -120,6 +122,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   std::string scanMs;
   std::string directory;
   std::string logPath;
+  std::string view = "auto";
+  std::string format = "text";
   run->add_option("--module", line.run.modulePath, "The driver module (default: the one built)")
       ->check(existingFile())
       ->type_name("PATH");
@@ -162,6 +166,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                   "Write every line to FILE as well, unfolded: the driver's log lines as it wrote "
                   "them, every value and every message sent and received in hex")
       ->type_name("FILE");
+  run->add_option("--view", view,
+                  "live: a table of the gates, the RTUs and the latest events, redrawn in place; "
+                  "lines: the timeline line by line; auto (default): live on a terminal")
+      ->check(CLI::IsMember({"auto", "live", "lines"}))
+      ->type_name("VIEW");
+  run->add_option("--format", format,
+                  "text (default): for people; json: the run, each event and the summary as JSON "
+                  "lines; csv: the gate table at the end")
+      ->check(CLI::IsMember({"text", "json", "csv"}))
+      ->type_name("FORMAT");
 
   auto* make = app.add_subcommand(
       "make-plant",
@@ -265,6 +279,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     if (!scanMs.empty()) line.run.scanMilliseconds = *parseWhole(scanMs, 1, 3'600'000, why);
     if (!directory.empty()) line.run.directory = directory;
     if (!logPath.empty()) line.run.logPath = logPath;
+    line.run.view = view == "live"    ? RunView::Live
+                    : view == "lines" ? RunView::Lines
+                                      : RunView::Auto;
+    line.run.format = format == "json"  ? RunFormat::Json
+                      : format == "csv" ? RunFormat::Csv
+                                        : RunFormat::Text;
+    if (line.run.view == RunView::Live && line.run.format != RunFormat::Text) {
+      errors << "dedado run: --view live shows text; --format " << format
+             << " is for scripts and has no live view\n";
+      line.exitCode = EXIT_USAGE;
+    }
   }
   if (make->parsed()) {
     line.command = CommandLine::Command::MakePlant;

@@ -12,17 +12,22 @@
 #include "plant_check.h"
 #include "plant_generator.h"
 #include "run_command.h"
+#include "terminal.h"
 
 int main(int argc, char** argv) {
   using dedado::tools::CommandLine;
   // One line at a time, also into a pipe, so that what was printed survives whatever comes next.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const CommandLine line = dedado::tools::parseCommandLine(argc, argv, std::cout, std::cerr);
+  CommandLine line = dedado::tools::parseCommandLine(argc, argv, std::cout, std::cerr);
   if (line.exitCode) return *line.exitCode;
   switch (line.command) {
     case CommandLine::Command::Info:
       return dedado::tools::runInfo(line.modulePath, std::cout, std::cerr);
     case CommandLine::Command::Run:
+      // A console that cannot follow escape sequences (before Windows 10) is shown the lines.
+      line.run.outputIsTerminal =
+          dedado::tools::standardOutputIsTerminal() && dedado::tools::enableEscapeSequences();
+      line.run.noColor = dedado::tools::noColorRequested();
       dedado::tools::catchInterrupt();
       return dedado::tools::runPlant(line.run, std::cout, std::cerr);
     case CommandLine::Command::MakePlant: {

@@ -3,15 +3,23 @@
 #include <atomic>
 #include <csignal>
 
+#include "terminal.h"
+
 namespace dedado::tools {
 
 namespace {
 
-std::atomic<bool> interruptSeen{false};  // lock-free, so safe to set in a signal handler
+// Lock-free, so safe to use in a signal handler.
+std::atomic<bool> interruptSeen{false};
+std::atomic<const char*> lastWords{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
-extern "C" void onInterrupt(int /*signal*/) {
-  interruptSeen.store(true);
+extern "C" void onInterrupt(int signal) {
+  if (!interruptSeen.exchange(true)) return;
+  if (const char* words = lastWords.load(); words != nullptr) writeToStandardOutputNow(words);
+  std::signal(signal, SIG_DFL);  // the default action: the process ends
+  std::raise(signal);
 }
 
 }  // namespace
@@ -20,13 +28,15 @@ void catchInterrupt() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags =
-      static_cast<int>(SA_RESETHAND);  // the second one takes the default action: the process ends
   sigaction(SIGINT, &action, nullptr);
 }
 
 bool interrupted() {
   return interruptSeen.load();
+}
+
+void setLastWordsOnSecondInterrupt(const char* text) {
+  lastWords.store(text);
 }
 
 }  // namespace dedado::tools

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver_files.h"
+#include "json_text.h"
 #include "plant/plant_file.h"
 #include "run_command.h"
 #include "state/tables.h"
@@ -47,23 +48,6 @@ std::string hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
   return text;
-}
-
-std::string jsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
 }
 
 // What the file is, as a sentence: "393216 bytes, the whole table" or how it falls short or over.

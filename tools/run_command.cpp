@@ -6,21 +6,28 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "cp437.h"
+#include "gate_rows.h"
 #include "host/host_runtime.h"
 #include "host_model.h"
 #include "interrupt.h"
 #include "journal.h"
+#include "live_view.h"
 #include "module_loader.h"
 #include "narrator.h"
 #include "openbsi/openbsi.h"
+#include "outside/openbsi.h"
 #include "plant/plant_file.h"
 #include "platform/test_clock.h"
 #include "run_facts.h"
+#include "run_formats.h"
 #include "run_text.h"
 #include "summary.h"
+#include "terminal.h"
 #include "timeline.h"
 #include "verdict.h"
 #include "working_directory.h"
@@ -71,16 +78,28 @@ std::uint64_t defaultEnd(const Plant& plant) {
 
 class MainJob {
  public:
-  MainJob(const RunOptions& options, const Plant& plant, std::ostream& out, std::ostream* log,
+  MainJob(const RunOptions& options, const Plant& plant, const RunHeading& heading,
+          std::ostream& out, std::ostream& errors, std::ostream* log,
           std::shared_ptr<standin::sim::Network> network)
       : options_(options),
         plant_(plant),
+        heading_(heading),
         out_(out),
+        errors_(errors),
         log_(log),
         journal_(std::move(network)),
         facts_(plant, gates_),
         narrator_(facts_, options.trace, plant.gates.size() <= FIRST_VALUES_SHOWN_UP_TO),
-        timeline_(out, log) {
+        lines_(options.format == RunFormat::Text && !showsLive(options)),
+        // The lines of the live view go to its events panel; scripts get their own formats.
+        timeline_(lines_ ? out : unshownLines_, log),
+        details_(!lines_) {
+    if (showsLive(options)) {
+      const bool terminal = options.outputIsTerminal;
+      live_ = std::make_unique<LiveView>(out, terminal && !options.noColor, [terminal] {
+        return terminal ? standardOutputSize() : std::nullopt;
+      });
+    }
     for (const auto& definition : plant.gates) {
       HostGate& gate = gates_[definition.id];
       gate.id = definition.id;
@@ -113,8 +132,7 @@ class MainJob {
     flush();
     if (started != VPI_DONE) {
       flush(true);
-      out_ << "dedado: the driver did not start\n";
-      return EXIT_FAILED;
+      return notStarted();
     }
     if (plant_.gates.size() > FIRST_VALUES_SHOWN_UP_TO) {
       note("a plant of " + std::to_string(plant_.gates.size()) +
@@ -149,13 +167,50 @@ class MainJob {
     for (const auto& entry : entries) {
       const Seen seen = facts_.take(entry);
       const auto told = narrator_.tell(entry, seen);
-      for (const auto& line : told.human) timeline_.show(entry.at, line);
+      for (const auto& line : told.human) show(entry.at, line);
       if (!told.log.empty()) timeline_.log(entry.at, told.log);
       last = std::max(last, entry.at);
     }
     shownUpTo_ = std::max(last, everything ? now : upTo);
     timeline_.closeQuietFolds(shownUpTo_);
+    if (live_) {
+      live_->addEvents(unshownLines_.str());
+      unshownLines_.str({});
+      if (live_->due()) live_->draw(liveModel(false));
+    }
     out_.flush();
+  }
+
+  void show(std::uint64_t at, const std::string& line) {
+    if (options_.format == RunFormat::Json) {
+      out_ << jsonEventLine(at, line);
+    } else if (options_.format == RunFormat::Text) {
+      timeline_.show(at, line);
+    }
+  }
+
+  LiveModel liveModel(bool ended) const {
+    LiveModel model;
+    model.heading = "plant " + heading_.plant + ": " + std::to_string(heading_.rtus) + " RTUs, " +
+                    std::to_string(heading_.gates) + " gates";
+    model.now = standin::clock::now();
+    model.end = end_;
+    model.ended = ended;
+    model.gates = gateRows(gates_, facts_);
+    model.rtus = rtuRows(facts_);
+    return model;
+  }
+
+  // The request the host's thread sent during the read just made, when it was a single read.
+  std::optional<ReadRequest> readRequestJustSent() {
+    const auto sent = standin::bsi::sentSince(sentSeen_);
+    sentSeen_ += sent.size();
+    std::optional<ReadRequest> request;
+    for (const auto& message : sent) {
+      if (message.thread != std::this_thread::get_id() || message.function() != FN_RDB) continue;
+      if (auto asked = readRequestOf(message.data)) request = asked;
+    }
+    return request;
   }
 
   void compileAll() {
@@ -244,8 +299,11 @@ class MainJob {
     const auto before = known.contains(gate.id) ? known.at(gate.id).lastRead : std::nullopt;
     const double cellBefore = known.contains(gate.id) ? known.at(gate.id).lastCell : 0.0;
     const std::int32_t result = host_->read(gate);
-    ReadRecord record{standin::clock::now(), result, gate.cellValue(), std::nullopt};
+    ReadRecord record{standin::clock::now(), result, gate.cellValue(), std::nullopt, std::nullopt};
     if (result == VPI_DONE && flagGates_.contains(gate.id)) record.flags = flagsOf(gate);
+    // The tables of the live view and the scripts' formats show the MSD and the status bits too:
+    // the bits are the driver's answer from its gate table, and nothing goes to the RTU for them.
+    if (details_) record.request = readRequestJustSent();
     if (before != result) readChanged(gate, before, result);
     if (isBitKind(gate.io.kind) && result == VPI_DONE && before == VPI_DONE &&
         record.value != cellBefore) {
@@ -253,6 +311,9 @@ class MainJob {
            gate.address.substr(2) + "): " + number(cellBefore) + " -> " + number(record.value));
     }
     facts_.read(gate, record);
+    if (details_ && result == VPI_DONE && gate.io.kind == KIND_SIGNAL && !record.flags) {
+      facts_.flagsRead(gate.id, flagsOf(gate));
+    }
   }
 
   // Plays the host's writes that are due.
@@ -415,33 +476,96 @@ class MainJob {
     flush(true);
     timeline_.closeAllFolds(shownUpTo_);
     facts_.ended(endedAt);
-    if (!ended) out_ << "dedado: the driver's receive thread did not end with the host\n";
 
-    printGates(out_, TABLE_ROWS);
+    const std::string notEnded = "the driver's receive thread did not end with the host";
+    const auto sayNotEnded = [&](std::ostream& where) {
+      if (!ended) where << "dedado: " << notEnded << "\n";
+    };
+    if (lines_) {
+      sayNotEnded(out_);
+      printGates(out_, TABLE_ROWS);
+    }
+    if (live_) {
+      // Nothing may come between two screens: the next is drawn over the last by counting lines.
+      live_->addEvents(unshownLines_.str());
+      live_->finish(liveModel(true));
+      sayNotEnded(out_);
+    }
+    if (options_.format != RunFormat::Text) sayNotEnded(errors_);
     if (log_ != nullptr) printGates(*log_, gates_.size());
-    printSummary(out_, facts_, options_.scanMilliseconds);
     const auto judgements = judge(plant_, facts_);
-    const bool passed = printVerdict(out_, judgements);
+    const bool passed = std::ranges::all_of(judgements, &Judgement::held);
+    const int code = interruptNoted_   ? EXIT_INTERRUPTED
+                     : passed && ended ? EXIT_PASSED
+                                       : EXIT_FAILED;
+    const std::string interruptedAt =
+        "interrupted: the verdict covers the run up to " + seconds(endedAt);
+    switch (options_.format) {
+      case RunFormat::Text:
+        printSummary(out_, facts_, options_.scanMilliseconds);
+        printVerdict(out_, judgements);
+        if (interruptNoted_) out_ << interruptedAt << "\n";
+        break;
+      case RunFormat::Json: {
+        RunEnd end{code == EXIT_PASSED ? "passed"
+                   : interruptNoted_   ? "interrupted"
+                                       : "failed",
+                   code,
+                   {}};
+        if (!ended) end.notes.push_back(notEnded);
+        if (interruptNoted_) end.notes.push_back(interruptedAt);
+        out_ << jsonSummaryLine(facts_, options_.scanMilliseconds, judgements,
+                                gateRows(gates_, facts_), rtuRows(facts_), end);
+        break;
+      }
+      case RunFormat::Csv:
+        out_ << csvGateTable(gateRows(gates_, facts_));
+        // The table is the output; the verdict goes where people look while a script reads it.
+        printVerdict(errors_, judgements);
+        if (interruptNoted_) errors_ << interruptedAt << "\n";
+        break;
+    }
     if (log_ != nullptr) {
       printSummary(*log_, facts_, options_.scanMilliseconds);
       printVerdict(*log_, judgements);
     }
-    if (interruptNoted_) {
-      out_ << "interrupted: the verdict covers the run up to " << seconds(endedAt) << "\n";
-      return EXIT_INTERRUPTED;
+    return code;
+  }
+
+  int notStarted() {
+    const std::string said = "the driver did not start";
+    switch (options_.format) {
+      case RunFormat::Text:
+        out_ << "dedado: " << said << "\n";
+        break;
+      case RunFormat::Json:
+        out_ << jsonSummaryLine(facts_, options_.scanMilliseconds, {}, gateRows(gates_, facts_),
+                                rtuRows(facts_), {"failed", EXIT_FAILED, {said}});
+        break;
+      case RunFormat::Csv:
+        out_ << csvGateTable(gateRows(gates_, facts_));
+        errors_ << "dedado: " << said << "\n";
+        break;
     }
-    return passed && ended ? EXIT_PASSED : EXIT_FAILED;
+    return EXIT_FAILED;
   }
 
   const RunOptions& options_;
   const Plant& plant_;
+  const RunHeading& heading_;
   std::ostream& out_;
+  std::ostream& errors_;
   std::ostream* log_;
   std::map<std::int32_t, HostGate> gates_;
   Journal journal_;
   RunFacts facts_;
   Narrator narrator_;
+  bool lines_;                       // the timeline as lines on the output
+  std::ostringstream unshownLines_;  // the timeline's lines when they are not the output
   Timeline timeline_;
+  bool details_;  // the gate rows' MSD and status bits are looked at
+  std::unique_ptr<LiveView> live_;
+  std::size_t sentSeen_ = 0;
   HostModel* host_ = nullptr;
   std::vector<ScenarioEvent> writes_;
   std::size_t nextWrite_ = 0;
@@ -452,12 +576,23 @@ class MainJob {
   bool interruptNoted_ = false;
 };
 
+std::uint64_t runLengthMs(const RunOptions& options, const Plant& plant) {
+  return options.seconds ? static_cast<std::uint64_t>(std::llround(*options.seconds * 1000.0))
+                         : defaultEnd(plant);
+}
+
 std::string runLength(const RunOptions& options, const Plant& plant) {
   if (options.seconds) return number(*options.seconds) + " s (--seconds)";
   return seconds(defaultEnd(plant)) + " (the scenario and its expectations, and 10 s more)";
 }
 
 }  // namespace
+
+bool showsLive(const RunOptions& options) {
+  if (options.format != RunFormat::Text) return false;
+  return options.view == RunView::Live ||
+         (options.view == RunView::Auto && options.outputIsTerminal);
+}
 
 int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors) {
   const auto loaded = standin::plant::loadPlantFile(options.plantPath);
@@ -502,9 +637,21 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
     return EXIT_FAILED;
   }
 
+  RunHeading heading;
+  heading.driver = std::string(info.title != nullptr ? info.title : "") +
+                   cp437ToUtf8(info.banner != nullptr ? info.banner : "");
+  heading.plant = options.plantPath;
+  heading.rtus = plant.rtus.size();
+  heading.gates = plant.gates.size();
+  heading.scenarioEvents = plant.scenario.size();
+  heading.expectations = plant.expectations.size();
+  heading.testClock = options.virtualTime;
+  heading.scanMilliseconds = options.scanMilliseconds;
+  heading.runLength = runLengthMs(options, plant);
+  heading.directory = directory->path().string();
+
   std::vector<std::string> header;
-  header.push_back(std::string(info.title != nullptr ? info.title : "") +
-                   cp437ToUtf8(info.banner != nullptr ? info.banner : ""));
+  header.push_back(heading.driver);
   header.push_back("plant " + options.plantPath + ": " + std::to_string(plant.rtus.size()) +
                    " RTUs, " + std::to_string(plant.gates.size()) + " gates, " +
                    std::to_string(plant.scenario.size()) + " scenario events, " +
@@ -520,16 +667,18 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   std::string given = "the driver is given:";
   for (const auto& line : giveDriverItsFiles(standin::plant::configFileText(plant))) {
     given += "\n  " + line;
+    heading.driverFiles.push_back(line);
   }
   header.push_back(given);
   for (const auto& line : header) {
-    out << line << "\n";
+    if (options.format == RunFormat::Text) out << line << "\n";
     if (logFile) *logFile << line << "\n";
   }
-  out << "\n";
+  if (options.format == RunFormat::Text) out << "\n";
+  if (options.format == RunFormat::Json) out << jsonRunLine(heading);
 
   const auto network = standin::plant::install(plant);
-  MainJob job(options, plant, out, logFile.get(), network);
+  MainJob job(options, plant, heading, out, errors, logFile.get(), network);
   const int code = job.run(host);
   out.flush();
   return code;

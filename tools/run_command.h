@@ -17,6 +17,12 @@ inline constexpr int EXIT_FAILED = 1;  // an expectation failed, or the run coul
 inline constexpr int EXIT_USAGE = 2;   // a usage or plant-file error
 inline constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C, after the summary
 
+// How a run is shown: live, a table redrawn in place (on a terminal), or as lines; auto picks
+// live when standard output is a terminal.
+enum class RunView { Auto, Live, Lines };
+// What a run prints: text for people, JSON lines or the gate table as CSV for scripts.
+enum class RunFormat { Text, Json, Csv };
+
 struct RunOptions {
   std::string modulePath;
   std::string plantPath;
@@ -27,7 +33,16 @@ struct RunOptions {
   std::uint32_t scanMilliseconds = 1000;
   bool trace = false;                  // the driver's detail lines in the timeline too
   std::optional<std::string> logPath;  // every line, unfolded, with every message in hex
+  RunView view = RunView::Auto;
+  RunFormat format = RunFormat::Text;
+  // Where the output goes, as the process found it: whether standard output is a terminal that
+  // follows escape sequences, and whether NO_COLOR asks for no colour.
+  bool outputIsTerminal = false;
+  bool noColor = false;
 };
+
+// Whether the run is shown live: a text run on a terminal, or asked for.
+bool showsLive(const RunOptions& options);
 
 // Runs the driver module against the simulated plant as a host would; returns the exit code.
 int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors);

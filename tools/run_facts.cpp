@@ -15,6 +15,7 @@ namespace {
 // The first byte of the driver's RBE messages to an RTU.
 constexpr std::uint8_t RBE_INIT_REQUEST = 0x03;
 constexpr std::uint8_t RBE_ACK = 0x08;
+constexpr std::size_t RBE_INIT_RATE = 2;  // tenths of a second, little-endian
 constexpr std::size_t RBE_INIT_MODE = 5;  // 2: report every signal, 1: refresh
 
 std::string upper(std::string text) {
@@ -26,7 +27,23 @@ bool sameValue(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
+// A read by MSD: 00 01 C0, the database version (2 bytes), FF, the count, the MSDs.
+constexpr std::uint8_t OP_READ_BY_MSD = 0x00;
+constexpr std::uint8_t OP_READ_BY_NAME = 0x04;
+constexpr std::size_t READ_COUNT = 6;
+constexpr std::size_t READ_FIRST_MSD = 7;
+
 }  // namespace
+
+std::optional<ReadRequest> readRequestOf(std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::nullopt;
+  if (data[0] == OP_READ_BY_NAME) return ReadRequest{};
+  if (data[0] != OP_READ_BY_MSD || data.size() < READ_FIRST_MSD + 2 || data[READ_COUNT] != 1) {
+    return std::nullopt;
+  }
+  return ReadRequest{
+      static_cast<std::uint16_t>(data[READ_FIRST_MSD] | data[READ_FIRST_MSD + 1] << 8)};
+}
 
 const char* sourceName(ValueSource source) {
   switch (source) {
@@ -64,6 +81,8 @@ void RunFacts::read(const HostGate& gate, const ReadRecord& record) {
     ++facts.reads[static_cast<std::size_t>(record.result)];
   facts.lastRead = record.result;
   if (record.result == VPI_DONE) facts.lastCell = record.value;
+  if (record.request) facts.msd = record.request->msd;
+  if (record.flags) facts.lastFlags = record.flags;
   if (keepsHistory(gate.id)) facts.history.push_back(record);
 }
 
@@ -103,6 +122,7 @@ void RunFacts::takeValue(const standin::host::PutValue& put, const Entry& entry,
   seen.first = !facts.lastValue;
   seen.changed = seen.first || !sameValue(facts.lastValue->cooked, put.value);
   facts.lastValue = value;
+  if (source == ValueSource::Alarm) facts.lastAlarm = value;
   if (keepsHistory(put.gateId)) facts.valueHistory.push_back(value);
   if (source == ValueSource::Alarm || source == ValueSource::Rbe) reported_.push_back(value);
 
@@ -143,7 +163,9 @@ void RunFacts::takeReceived(const standin::bsi::ReceivedMessage& message) {
     case MSG_RBE:
       if (!data.empty() && data[0] == standin::sim::RBE_FC_REPORT) {
         source = ValueSource::Rbe;
-        ++rtuFacts(message.rtuAddress()).rbeReports;
+        RtuFacts& rtu = rtuFacts(message.rtuAddress());
+        ++rtu.rbeReports;
+        rtu.lastRbeReport = message.at;
       } else if (!data.empty() && data[0] == standin::sim::RBE_FC_REINIT) {
         ++rtuFacts(message.rtuAddress()).reinitRequests;
       }
@@ -160,6 +182,8 @@ void RunFacts::takeSent(const standin::bsi::SentMessage& message) {
   if (message.data[0] == RBE_ACK) ++rtu.rbeAcks;
   if (message.data[0] == RBE_INIT_REQUEST && message.data.size() > RBE_INIT_MODE) {
     ++(message.data[RBE_INIT_MODE] == 2 ? rtu.rbeInitsFull : rtu.rbeInitsRefresh);
+    rtu.rbeRate = static_cast<std::uint16_t>(message.data[RBE_INIT_RATE] |
+                                             message.data[RBE_INIT_RATE + 1] << 8);
   }
 }
 

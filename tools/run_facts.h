@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +23,21 @@ enum class ValueSource { Reply, Alarm, Rbe, Other };
 
 const char* sourceName(ValueSource source);
 
+// The request a single read sent: by the MSD the driver holds for the gate, or by name (no MSD:
+// the driver learns it from the reply).
+struct ReadRequest {
+  std::optional<std::uint16_t> msd;
+};
+
+// What a request the driver sent for a single read asks by; nothing for any other request.
+std::optional<ReadRequest> readRequestOf(std::span<const std::uint8_t> data);
+
 struct ReadRecord {
   std::uint64_t at = 0;
   std::int32_t result = 0;
-  double value = 0.0;                // the cell as the read answered it (valid when done)
-  std::optional<std::string> flags;  // the M, A, C, Q bits set, when the host looked at them
+  double value = 0.0;                  // the cell as the read answered it (valid when done)
+  std::optional<std::string> flags;    // the M, A, C, Q bits set, when the host looked at them
+  std::optional<ReadRequest> request;  // when the host looked at what the read sent
 };
 
 struct WriteRecord {
@@ -66,7 +77,9 @@ struct RtuFacts {
   std::uint64_t reinitRequests = 0;
   std::uint64_t alarmMessages = 0;
   std::vector<Outage> outages;
-  std::vector<std::uint64_t> elementErrors;  // when a reply refused an element of its gates
+  std::vector<std::uint64_t> elementErrors;    // when a reply refused an element of its gates
+  std::optional<std::uint16_t> rbeRate;        // tenths of a second, of the driver's last init
+  std::optional<std::uint64_t> lastRbeReport;  // when the last RBE report arrived
 };
 
 struct GateFacts {
@@ -75,6 +88,10 @@ struct GateFacts {
   double lastCell = 0.0;
   std::uint64_t values = 0;
   std::optional<HandedValue> lastValue;
+  std::optional<HandedValue> lastAlarm;
+  // The MSD the driver's last single read of the gate asked by; nothing while it reads by name.
+  std::optional<std::uint16_t> msd;
+  std::optional<std::string> lastFlags;   // the M, A, C, Q bits of the last read that looked
   std::vector<ReadRecord> history;        // kept for the gates the expectations look at
   std::vector<HandedValue> valueHistory;  // likewise
 };
@@ -99,6 +116,10 @@ class RunFacts {
   // The host's side, recorded as it happens.
   void compiled(const HostGate& gate, std::vector<std::string> reasons);
   void read(const HostGate& gate, const ReadRecord& record);
+  // The M, A, C, Q bits the host read for the gate's view, apart from the reads it records.
+  void flagsRead(std::int32_t gate, std::string letters) {
+    gateFacts_[gate].lastFlags = std::move(letters);
+  }
   void wrote(const WriteRecord& write);
   void scanned(std::uint64_t duration) { scanDurations_.push_back(duration); }
   // The run ended during a scan, after `read` of its `gates`.

@@ -1,5 +1,6 @@
 #include "run_text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -90,6 +91,12 @@ std::string number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.7g", value);
   return text;
+}
+
+std::string exactNumber(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc{} ? std::string(text, end) : number(value);
 }
 
 std::string rtuLabel(std::uint16_t address, const std::string& name) {

@@ -27,6 +27,9 @@ const char* kindName(std::int32_t kind);
 // A number as people read it: "1455", "0.15", "12.6".
 std::string number(double value);
 
+// A number for scripts: the shortest text that reads back as the same value ("0.15", "412.5").
+std::string exactNumber(double value);
+
 // "RTU 21 (WELLS)", or "RTU 21" when the name is not known.
 std::string rtuLabel(std::uint16_t address, const std::string& name);
 

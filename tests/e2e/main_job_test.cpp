@@ -1,10 +1,12 @@
 // The main job as a user meets it, run in-process on the test clock: the demo plant's story and
 // verdict, the same story on every run, a broken expectation named and failing the run, plant
 // mistakes as usage errors, what a kept directory gives the driver, a plant of the driver's full
-// size within bounded work, late and unplayed writes, and Ctrl-C.
+// size within bounded work, late and unplayed writes, Ctrl-C, the formats for scripts, and the
+// live view doing the same run as the lines.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -14,6 +16,7 @@
 #include "plant_generator.h"
 #include "run_command.h"
 #include "support/fresh_directory.h"
+#include "support/json_reader.h"
 
 namespace dedado::tools {
 namespace {
@@ -300,6 +303,269 @@ TEST_F(MainJob, CtrlCEndsTheRunInOrderWithItsSummary) {
   EXPECT_TRUE(interrupted.says("driver  DedADO: ShutDown Receive thread"));
   EXPECT_TRUE(interrupted.says("\nsummary\n"));
   EXPECT_TRUE(interrupted.says("interrupted: the verdict covers the run up to"));
+}
+
+// ---- the formats for scripts, and the live view ----------------------------------------------
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// "reads: 1794: 1620 done, 84 pending ...": the numbers of the text summary's line that begins so.
+std::vector<std::uint64_t> numbersAfter(const std::string& text, const std::string& start) {
+  const auto at = text.find(start);
+  std::vector<std::uint64_t> numbers;
+  if (at == std::string::npos) return numbers;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  static const std::regex number(R"(\d+)");
+  for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it) {
+    numbers.push_back(std::stoull(it->str()));
+  }
+  return numbers;
+}
+
+const test::Json* gateOf(const test::Json& summary, double id) {
+  for (const auto& gate : summary["gates"].array()) {
+    if (gate["id"].number() == id) return &gate;
+  }
+  return nullptr;
+}
+
+TEST_F(MainJob, JsonLinesCarryEveryEventAndASummaryThatAgreesWithTheText) {
+  std::string broken = demoPlant();
+  const std::string from = "result = \"refused\"";
+  broken.replace(broken.find(from), from.size(), "result = \"done\"");
+  for (const auto& plant : {demoPlant(), broken}) {
+    const Outcome text = run(plant);
+    RunOptions options;
+    options.format = RunFormat::Json;
+    const Outcome json = run(plant, options);
+    EXPECT_EQ(json.code, text.code) << json.errors;
+    SCOPED_TRACE(text.code == EXIT_PASSED ? "the demo" : "a broken expectation");
+
+    // Nothing but JSON on the output: one object a line.
+    std::vector<test::Json> objects;
+    for (const auto& line : linesOf(json.out)) {
+      std::string why;
+      const auto read = test::readJson(line, &why);
+      ASSERT_TRUE(read) << why << ": " << line;
+      objects.push_back(*read);
+    }
+    ASSERT_GE(objects.size(), 3u);
+    const test::Json& first = objects.front();
+    EXPECT_EQ(first["type"].string(), "run");
+    EXPECT_EQ(first["gates"].number(), 30);
+    EXPECT_EQ(first["expectations"].number(), 14);
+    EXPECT_EQ(first["clock"].string(), "test");
+    EXPECT_EQ(first["driver_files"].array()[0].string(),
+              "dedADO.int written: \"ALARM=ON; RBE=ON,10\"");
+
+    // The events, in time order, each as the text timeline has it.
+    double last = 0;
+    std::size_t events = 0;
+    for (std::size_t i = 1; i + 1 < objects.size(); ++i) {
+      const test::Json& event = objects[i];
+      ASSERT_EQ(event["type"].string(), "event");
+      EXPECT_GE(event["at_ms"].number(), last);
+      last = event["at_ms"].number();
+      const std::string category = event["category"].string();
+      EXPECT_TRUE(category == "plant" || category == "host" || category == "value" ||
+                  category == "alarm" || category == "rtu" || category == "driver")
+          << category;
+      EXPECT_FALSE(event["text"].string().empty());
+      const std::string line =
+          category + std::string(8 - category.size(), ' ') + event["text"].string();
+      EXPECT_TRUE(text.says(line)) << "the text timeline has it too: " << line;
+      ++events;
+    }
+    EXPECT_GT(events, 100u);
+    const auto alarm = text.timeOf("alarm   gate 11 TK1_HIGH: 1, RTU time 2025-03-01T08:00:12.500");
+    ASSERT_TRUE(alarm);
+    EXPECT_TRUE(std::ranges::any_of(objects, [&](const test::Json& o) {
+      return o["type"].string() == "event" && o["at_ms"].number() == static_cast<double>(*alarm) &&
+             o["text"].string() == "gate 11 TK1_HIGH: 1, RTU time 2025-03-01T08:00:12.500";
+    }));
+
+    // The summary: the verdict and its expectations, the counts, the gate and RTU tables.
+    const test::Json& summary = objects.back();
+    EXPECT_EQ(summary["type"].string(), "summary");
+    EXPECT_EQ(summary["exit_code"].number(), text.code);
+    EXPECT_EQ(summary["verdict"].string(), text.code == EXIT_PASSED ? "passed" : "failed");
+    const auto& expectations = summary["expectations"].array();
+    ASSERT_EQ(expectations.size(), 14u);
+    const auto held = std::ranges::count_if(
+        expectations, [](const test::Json& e) { return e["held"].boolean(); });
+    EXPECT_EQ(held, text.code == EXIT_PASSED ? 14 : 13);
+    for (const auto& e : expectations) {
+      if (!e["held"].boolean()) {
+        EXPECT_TRUE(
+            text.says("FAILED " + e["what"].string() + "\n         " + e["detail"].string()));
+      }
+    }
+    const auto reads = numbersAfter(text.out, "  reads: ");
+    ASSERT_EQ(reads.size(), 4u);
+    EXPECT_EQ(summary["reads"]["done"].number(), static_cast<double>(reads[1]));
+    EXPECT_EQ(summary["reads"]["pending"].number(), static_cast<double>(reads[2]));
+    EXPECT_EQ(summary["reads"]["failed"].number(), static_cast<double>(reads[3]));
+    const auto writes = numbersAfter(text.out, "  writes: ");
+    EXPECT_EQ(summary["writes"]["done"].number(), static_cast<double>(writes.at(1)));
+    EXPECT_EQ(summary["writes"]["refused"].number(), static_cast<double>(writes.at(2)));
+
+    ASSERT_EQ(summary["gates"].array().size(), 30u);
+    const test::Json* flow = gateOf(summary, 13);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ((*flow)["name"].string(), "W1_FLOW");
+    EXPECT_EQ((*flow)["rtu"].number(), 21);
+    EXPECT_EQ((*flow)["rtu_name"].string(), "WELLS");
+    EXPECT_EQ((*flow)["read"].string(), "done");
+    EXPECT_EQ((*flow)["rtu_value"].number(), 150);
+    EXPECT_NEAR((*flow)["host_value"].number(), 0.15, 1e-6);
+    EXPECT_EQ((*flow)["msd"].number(), 0x0200);
+    EXPECT_EQ((*flow)["flags"].string(), "");
+    const test::Json* running = gateOf(summary, 5);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ((*running)["flags"].string(), "MQ");
+    const test::Json* discharge = gateOf(summary, 2);
+    ASSERT_NE(discharge, nullptr);
+    EXPECT_EQ((*discharge)["last_alarm"]["rtu_time"].string(), "2025-03-01T08:00:08.000");
+    EXPECT_EQ((*discharge)["last_alarm"]["value"].number(), 1455);
+    EXPECT_TRUE((*gateOf(summary, 28))["last_alarm"].isNull());
+
+    const auto wellsErrors = numbersAfter(text.out, "    RTU 21 (WELLS): ");
+    ASSERT_FALSE(wellsErrors.empty());
+    const auto& rtus = summary["rtus"].array();
+    const auto wells = std::ranges::find_if(
+        rtus, [](const test::Json& r) { return r["name"].string() == "WELLS"; });
+    ASSERT_NE(wells, rtus.end());
+    EXPECT_EQ((*wells)["comm_errors"].number(), static_cast<double>(wellsErrors[1]));
+    EXPECT_TRUE((*wells)["online"].boolean()) << "back by the end";
+    EXPECT_EQ((*wells)["rbe_rate_s"].number(), 10);
+    ASSERT_EQ((*wells)["outages"].array().size(), 1u);
+    EXPECT_EQ((*wells)["outages"].array()[0]["from_ms"].number(), 20184);
+  }
+}
+
+// A CSV record per line, fields quoted as RFC 4180 has them (no line breaks inside fields here).
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST_F(MainJob, CsvIsTheGateTableWithItsNamesQuotedAndTheVerdictBeside) {
+  const std::string plant = R"(
+[[rtu]]
+name = "R1"
+address = 7
+  [[rtu.signal]]
+  name = "A.B.C"
+  msd = 0x31
+  value = 12.5
+[[gate]]
+id = 1
+name = "FLOW, \"NORTH\""
+address = "R1:A.B.C"
+[[gate]]
+id = 2
+name = "PLAIN"
+address = "R1:NO.SUCH.SIG"
+[[expect]]
+kind = "read"
+gate = 1
+result = "done"
+value = 12.5
+)";
+  RunOptions options;
+  options.seconds = 5;
+  const Outcome text = run(plant, options);
+  options.format = RunFormat::Csv;
+  const Outcome csv = run(plant, options);
+  EXPECT_EQ(csv.code, EXIT_PASSED);
+  EXPECT_EQ(csv.code, text.code);
+  EXPECT_NE(csv.errors.find("PASSED: all 1 expectations hold"), std::string::npos) << csv.errors;
+
+  const auto lines = linesOf(csv.out);
+  ASSERT_EQ(lines.size(), 3u) << csv.out;
+  const auto header = csvFields(lines[0]);
+  EXPECT_EQ(lines[0],
+            "gate,name,address,rtu,rtu_name,kind,read,rtu_value,host_value,raw_value,msd,flags,"
+            "updated_at_ms,values,last_alarm_value,last_alarm_rtu_time,last_alarm_at_ms");
+  EXPECT_EQ(lines[1].substr(0, 34), "1,\"FLOW, \"\"NORTH\"\"\",R1:A.B.C,7,R1,");
+  std::map<std::string, std::string> flow;
+  const auto fields = csvFields(lines[1]);
+  ASSERT_EQ(fields.size(), header.size());
+  for (std::size_t i = 0; i < header.size(); ++i) flow[header[i]] = fields[i];
+  EXPECT_EQ(flow["name"], "FLOW, \"NORTH\"");
+  EXPECT_EQ(flow["read"], "done");
+  EXPECT_EQ(flow["rtu_value"], "12.5");
+  EXPECT_EQ(flow["host_value"], "12.5");
+  EXPECT_EQ(flow["msd"], "49");
+  EXPECT_EQ(flow["flags"], "");
+  EXPECT_EQ(flow["last_alarm_value"], "") << "no alarm";
+  const auto plain = csvFields(lines[2]);
+  ASSERT_EQ(plain.size(), header.size());
+  EXPECT_EQ(plain[1], "PLAIN");
+  EXPECT_NE(plain[6], "done") << "the RTU has no such signal";
+}
+
+TEST_F(MainJob, TheLiveViewDoesTheSameRunAndLeavesItsLastScreen) {
+  RunOptions options;
+  options.directory = (directory_.path() / "lines").string();
+  const Outcome lines = run(demoPlant(), options);
+  options.directory = (directory_.path() / "live").string();
+  options.view = RunView::Live;
+  const Outcome live = run(demoPlant(), options);
+
+  EXPECT_EQ(live.code, lines.code);
+  auto fromSummary = [](const std::string& out) { return out.substr(out.find("\nsummary\n")); };
+  EXPECT_EQ(fromSummary(live.out), fromSummary(lines.out)) << "the same summary and verdict";
+  auto bytes = [&](const char* kept) {
+    std::ifstream file(directory_.path() / kept / "QelMSD.dat", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  EXPECT_EQ(bytes("live").size(), 393216u);
+  EXPECT_EQ(bytes("live"), bytes("lines")) << "the same MSD database saved";
+
+  // The last screen before the summary: no timeline lines, and no colour off a terminal.
+  const std::string screen = live.out.substr(0, live.out.find("\nsummary\n"));
+  const auto last = screen.rfind("dedado run  plant ");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(screen.find("ended at 70 s", last), std::string::npos);
+  EXPECT_NE(screen.find("   13 W1_FLOW          WELLS:W1.FLOW.PV     21 WELLS done          150"
+                        "       0.15 0x0200 none",
+                        last),
+            std::string::npos)
+      << screen.substr(last);
+  EXPECT_NE(screen.find("       21 WELLS       online", last), std::string::npos);
+  EXPECT_EQ(live.out.find("\x1b[1m"), std::string::npos) << "no colour when not on a terminal";
+  EXPECT_EQ(live.out.find("[  20.000 s] plant   RTU 21 (WELLS) goes offline\n"
+                          "[  20.000 s]"),
+            std::string::npos);
+  EXPECT_NE(live.out.find("\x1b[?25h"), std::string::npos) << "the cursor given back";
+
+  // On a terminal there is colour, unless NO_COLOR says no.
+  options.outputIsTerminal = true;
+  options.fresh = true;
+  EXPECT_NE(run(demoPlant(), options).out.find("\x1b[1;31m"), std::string::npos);
+  options.noColor = true;
+  const Outcome noColour = run(demoPlant(), options);
+  EXPECT_FALSE(std::regex_search(noColour.out, std::regex("\x1b\\[[0-9;]*m")));
 }
 
 }  // namespace

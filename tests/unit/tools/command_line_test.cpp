@@ -109,6 +109,21 @@ TEST(CommandLine, TheMainJobsOptionsReachIt) {
   EXPECT_FALSE(defaults.line.run.seconds);
   EXPECT_FALSE(defaults.line.run.directory) << "a fresh directory of the run's own";
   EXPECT_EQ(defaults.line.run.scanMilliseconds, 1000u);
+  EXPECT_EQ(defaults.line.run.view, RunView::Auto);
+  EXPECT_EQ(defaults.line.run.format, RunFormat::Text);
+
+  EXPECT_EQ(parse({"run", "--view", "live"}).line.run.view, RunView::Live);
+  EXPECT_EQ(parse({"run", "--view", "lines"}).line.run.view, RunView::Lines);
+  EXPECT_EQ(parse({"run", "--format", "json"}).line.run.format, RunFormat::Json);
+  EXPECT_EQ(parse({"run", "--format", "csv", "--view", "lines"}).line.run.format, RunFormat::Csv);
+  for (const auto& wrong :
+       std::vector<std::vector<const char*>>{{"run", "--view", "full"},
+                                             {"run", "--format", "xml"},
+                                             {"run", "--view", "live", "--format", "json"}}) {
+    const auto refused = parse(wrong);
+    EXPECT_EQ(refused.line.exitCode, EXIT_USAGE) << wrong.back();
+    EXPECT_FALSE(refused.errors.empty());
+  }
 }
 
 TEST(CommandLine, EachSubcommandHasItsOwnHelpAndTheCommandItsVersion) {
