@@ -16,6 +16,13 @@ extern "C" void onInterrupt(int /*signal*/) {
 
 }  // namespace
 
+#if defined(_WIN32)
+void catchInterrupt() {
+  // Windows's C runtime puts the default action back before it calls the handler, as
+  // SA_RESETHAND does: a second Ctrl-C ends the process.
+  std::signal(SIGINT, onInterrupt);
+}
+#else
 void catchInterrupt() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
@@ -24,6 +31,7 @@ void catchInterrupt() {
       static_cast<int>(SA_RESETHAND);  // the second one takes the default action: the process ends
   sigaction(SIGINT, &action, nullptr);
 }
+#endif
 
 bool interrupted() {
   return interruptSeen.load();
