@@ -16,7 +16,14 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 extern "C" void onInterrupt(int signal) {
-  if (!interruptSeen.exchange(true)) return;
+  if (!interruptSeen.exchange(true)) {
+#if defined(_WIN32)
+    // Windows's C runtime puts the default action back before it calls a handler: stay armed for
+    // the second Ctrl-C and its last words.
+    std::signal(signal, onInterrupt);
+#endif
+    return;
+  }
   if (const char* words = lastWords.load(); words != nullptr) writeToStandardOutputNow(words);
   std::signal(signal, SIG_DFL);  // the default action: the process ends
   std::raise(signal);
@@ -24,12 +31,18 @@ extern "C" void onInterrupt(int signal) {
 
 }  // namespace
 
+#if defined(_WIN32)
+void catchInterrupt() {
+  std::signal(SIGINT, onInterrupt);
+}
+#else
 void catchInterrupt() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
 }
+#endif
 
 bool interrupted() {
   return interruptSeen.load();

@@ -1,8 +1,44 @@
 #include "module_loader.h"
 
+#if defined(_WIN32)
+#include <string>
+
+#include "outside/windows_api.h"
+#include "platform/import_redirect.h"
+#else
 #include <dlfcn.h>
+#endif
 
 namespace dedado::tools {
+
+#if defined(_WIN32)
+
+namespace {
+std::string lastErrorText(const std::string& path) {
+  return "LoadLibraryA(\"" + path + "\") failed with error " + std::to_string(GetLastError());
+}
+}  // namespace
+
+Module::Module(const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    error_ = lastErrorText(path);
+    return;
+  }
+  handle_ = module;
+  // The module pauses and drains window messages through the system's Sleep and PeekMessageA;
+  // this host runs it on the simulated clock, so those import entries lead to the stand-in.
+  standin::windows::redirectPlatformCalls(module);
+  vpiMain_ =
+      reinterpret_cast<VpiMainFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VpiMain")));
+  if (vpiMain_ == nullptr) error_ = "the module exports no VpiMain";
+}
+
+Module::~Module() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+#else
 
 Module::Module(const std::string& path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -18,5 +54,7 @@ Module::Module(const std::string& path) {
 Module::~Module() {
   if (handle_ != nullptr) dlclose(handle_);
 }
+
+#endif
 
 }  // namespace dedado::tools

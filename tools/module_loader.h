@@ -1,14 +1,17 @@
 #pragma once
-// Loads the driver module the way a host does: dlopen, then the single export VpiMain.
+// Loads the driver module the way a host does: dlopen (LoadLibraryA on Windows), then the single
+// export VpiMain. On Windows the module's Sleep and PeekMessageA are then led to the platform
+// stand-in, as every host of this project runs the module against the stand-ins.
 
 #include <cstdint>
 #include <string>
 
+#include "outside/calling_conventions.h"
 #include "outside/vpi.h"
 
 namespace dedado::tools {
 
-using VpiMainFunction = std::int32_t (*)(VpiRequest*);
+using VpiMainFunction = std::int32_t(DEDADO_VPI_MAIN_CALL*)(VpiRequest*);
 
 class Module {
  public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "local_time.h"
 #include "outside/vpi.h"
 
 namespace dedado::tools {
@@ -109,7 +110,7 @@ std::string isoStamp(std::int32_t time, std::uint16_t milliseconds) {
   const std::time_t seconds = time;
   std::tm local{};
   char text[48];
-  if (time < 0 || localtime_r(&seconds, &local) == nullptr ||
+  if (time < 0 || !localTime(seconds, local) ||
       std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) {
     return "time " + std::to_string(time);
   }

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <set>
 
+#include "local_time.h"
 #include "state/gate_slot.h"
 #include "state/vpi_state.h"
+#include "unique_directory.h"
 
 namespace dedado::tools {
 
@@ -48,7 +50,7 @@ std::string modified(const char* name) {
   if (::stat(name, &info) != 0) return "at an unknown time";
   std::tm local{};
   char text[32];
-  if (localtime_r(&info.st_mtime, &local) == nullptr ||
+  if (!localTime(info.st_mtime, local) ||
       std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
     return "at an unknown time";
   }
@@ -144,12 +146,11 @@ std::optional<WorkingDirectory> WorkingDirectory::enter(const std::optional<std:
           "(--fresh removes them first)");
     }
   } else {
-    std::string pattern = (fs::temp_directory_path(failed) / "dedado-run-XXXXXX").string();
-    if (!failed && mkdtemp(pattern.data()) == nullptr) {
-      failed = std::error_code(errno, std::generic_category());
-    }
-    directory.path_ = pattern;
-    directory.temporary_ = true;
+    const fs::path parent = fs::temp_directory_path(failed);
+    if (!failed) directory.path_ = makeUniqueDirectory(parent, "dedado-run-", failed);
+    // Only a directory this run made is removed at its end.
+    directory.temporary_ = !failed;
+    if (failed) directory.path_ = parent / "dedado-run-*";
     directory.notes_.push_back(
         "a fresh directory of this run, removed at its end (--dir DIR "
         "keeps one)");

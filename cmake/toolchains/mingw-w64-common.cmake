@@ -11,10 +11,17 @@ set(CMAKE_DLLTOOL ${DEDADO_MINGW_TRIPLE}-dlltool)
 # that nothing but the system's own DLLs and the host's libraries is needed beside them. The flags
 # belong here: CMake reads the *_INIT values once, and flags given on the command line
 # (CMAKE_SHARED_LINKER_FLAGS ...) replace them without a word.
+#
+# The test build sets DEDADO_WINDOWS_SHARED_RUNTIME: its stand-ins, tools and tests are DLLs and
+# programs that pass C++ objects and threads between them, so they share the runtime as DLLs. The
+# module links its runtime statically in every build (its own target says so).
 set(DEDADO_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${DEDADO_STATIC_RUNTIME}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${DEDADO_STATIC_RUNTIME}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${DEDADO_STATIC_RUNTIME}")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DEDADO_WINDOWS_SHARED_RUNTIME)
+if(NOT DEDADO_WINDOWS_SHARED_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "${DEDADO_STATIC_RUNTIME}")
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT "${DEDADO_STATIC_RUNTIME}")
+  set(CMAKE_MODULE_LINKER_FLAGS_INIT "${DEDADO_STATIC_RUNTIME}")
+endif()
 
 # Headers and libraries come from the cross environment only; programs run on this machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${DEDADO_MINGW_TRIPLE})

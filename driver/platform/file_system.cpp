@@ -55,8 +55,15 @@ FileHandle FileSystem::openRegular(const char* name, OpenRefusal& refusal) const
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    refusal = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenRefusal::MISSING
-                                                                             : OpenRefusal::FAILED;
+    // A directory cannot be opened as a file at all: say what it is, as elsewhere.
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      refusal = OpenRefusal::NOT_REGULAR;
+    } else {
+      refusal = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                    ? OpenRefusal::MISSING
+                    : OpenRefusal::FAILED;
+    }
     return NO_FILE;
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {

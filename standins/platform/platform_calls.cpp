@@ -1,10 +1,14 @@
-// Sleep and PeekMessageA as the module calls them on machines without Windows.
+// The window-message log, and Sleep and PeekMessageA as the module calls them on machines without
+// Windows (on Windows, see import_redirect_win32.cpp).
 
 #include <mutex>
 
-#include "outside/platform.h"
 #include "platform/test_clock.h"
 #include "platform/window_messages.h"
+
+#if !defined(_WIN32)
+#include "outside/platform.h"
+#endif
 
 namespace standin::windows {
 namespace {
@@ -14,6 +18,11 @@ std::vector<PeekCall>& peekLog() {
   return log;
 }
 }  // namespace
+
+void recordPeek(std::uint32_t first, std::uint32_t last, std::uint32_t remove) {
+  std::lock_guard lock(peekMutex);
+  peekLog().push_back({std::this_thread::get_id(), first, last, remove});
+}
 
 std::vector<PeekCall> peekCalls() {
   std::lock_guard lock(peekMutex);
@@ -26,13 +35,14 @@ void reset() {
 }
 }  // namespace standin::windows
 
+#if !defined(_WIN32)
 extern "C" void Sleep(std::uint32_t milliseconds) {
   standin::clock::pause(milliseconds);
 }
 
 extern "C" std::int32_t PeekMessageA(void* /*msg*/, void* /*window*/, std::uint32_t first,
                                      std::uint32_t last, std::uint32_t remove) {
-  std::lock_guard lock(standin::windows::peekMutex);
-  standin::windows::peekLog().push_back({std::this_thread::get_id(), first, last, remove});
+  standin::windows::recordPeek(first, last, remove);
   return 0;  // no window message is ever pending here
 }
+#endif

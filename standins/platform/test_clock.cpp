@@ -1,9 +1,5 @@
 #include "platform/test_clock.h"
 
-#include <dirent.h>
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include "platform/process_threads.h"
 
 namespace standin::clock {
 
@@ -88,28 +86,6 @@ ClockState& clockState() {
   return *state;
 }
 
-// The threads of this process, as the kernel lists them.
-std::set<long> liveTasks() {
-  std::set<long> tasks;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') tasks.insert(std::strtol(entry->d_name, nullptr, 10));
-    }
-    closedir(dir);
-  }
-  return tasks;
-}
-
-long ownTask() {
-  return static_cast<long>(gettid());
-}
-
-std::string threadName() {
-  char name[32] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "?";
-  return name;
-}
-
 std::string describe(const ClockState& s, const Entry& e) {
   char line[160];
   std::snprintf(line, sizeof line, "thread %zu (%s): %s", e.order, e.name.c_str(),
@@ -138,7 +114,7 @@ std::string describe(const ClockState& s, const Entry& e) {
 // started, and from then on time waits for it.
 bool expectationBlocksTime(ClockState& s) {
   if (s.expected == 0) return false;
-  return std::ranges::any_of(liveTasks(),
+  return std::ranges::any_of(liveThreads(),
                              [&](long task) { return !s.tasksAtExpectation.contains(task); });
 }
 
@@ -267,7 +243,7 @@ Entry& enrol(ClockState& s, std::unique_lock<std::mutex>& lock) {
   s.entries.push_back(entry);
   membership.generation = s.generation;
   membership.entry = entry;
-  if (s.expected > 0 && !s.tasksAtExpectation.contains(ownTask())) --s.expected;
+  if (s.expected > 0 && !s.tasksAtExpectation.contains(ownThread())) --s.expected;
   ++s.epoch;
   s.lastProgress = RealClock::now();
   waitForBaton(s, lock, *entry, false, s.generation);
@@ -406,7 +382,7 @@ void enrolThisThread() {
 
 void expectThreads(std::size_t count) {
   auto& s = clockState();
-  auto tasks = liveTasks();
+  auto tasks = liveThreads();
   std::lock_guard lock(s.mutex);
   if (s.expected == 0) s.tasksAtExpectation = std::move(tasks);
   s.expected += count;

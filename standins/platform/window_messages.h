@@ -15,6 +15,8 @@ struct PeekCall {
   std::uint32_t remove;
 };
 
+// Records one drain call, as the stand-in's PeekMessageA does.
+void recordPeek(std::uint32_t first, std::uint32_t last, std::uint32_t remove);
 std::vector<PeekCall> peekCalls();
 void reset();
 

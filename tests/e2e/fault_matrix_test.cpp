@@ -8,7 +8,9 @@
 // Rows that damage the driver's files do it before start-up; the others during the run.
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 #include <csignal>
@@ -250,6 +252,7 @@ const FaultRow ROWS[] = {
            EXPECT_TRUE(std::filesystem::is_directory(m.tempName())) << "not the save's to remove";
            std::filesystem::remove(m.tempName());
          }},
+#if !defined(_WIN32)  // a file size limit is POSIX's own
     {.name = "SaveCannotWrite",
      .fault =
          [](FaultMatrix& m) {
@@ -267,6 +270,7 @@ const FaultRow ROWS[] = {
                                              m.tempName() + " failed), QelMSD.dat kept"));
            EXPECT_FALSE(std::filesystem::exists(m.tempName()));
          }},
+#endif
     {.name = "SaveCannotRename",
      .fault =
          [](FaultMatrix& m) {
@@ -301,16 +305,20 @@ const FaultRow ROWS[] = {
            std::copy(flow.begin(), flow.end(), file.begin() + FLOW * 12);
            writeFile("QelMSD.dat", file);
          }},
+#if !defined(_WIN32)  // Windows has no FIFO
     {.name = "UnreadableDatabase",
      .beforeStart = [](FaultMatrix&) { ASSERT_EQ(mkfifo("QelMSD.dat", 0600), 0); }},
+#endif
     {.name = "GarbageConfiguration",
      .beforeStart = [](FaultMatrix&) { writeFile("dedADO.int", randomBytes(20000, 4)); }},
+#if !defined(_WIN32)  // nor /dev/zero
     {.name = "HostileConfiguration",
      .beforeStart =
          [](FaultMatrix&) {
            std::filesystem::remove("dedADO.int");
            std::filesystem::create_symlink("/dev/zero", "dedADO.int");
          }},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(ROWS),

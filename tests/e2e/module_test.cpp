@@ -1,7 +1,10 @@
 // The built module, loaded the way a host loads it.
 
-#include <elf.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <elf.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,7 @@
 namespace dedado {
 namespace {
 
+#if !defined(_WIN32)  // the Windows DLL's exports are read from its PE tables (tests/pe)
 // The names of the symbols the module defines in its dynamic symbol table.
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -45,6 +49,8 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
 TEST(ModuleExports, VpiMainAlone) {
   EXPECT_EQ(definedDynamicSymbols(DEDADO_MODULE_PATH), std::set<std::string>{"VpiMain"});
 }
+
+#endif
 
 class LoadedModule : public test::StandinTest {
  protected:

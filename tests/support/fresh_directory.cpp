@@ -1,15 +1,15 @@
 #include "support/fresh_directory.h"
 
-#include <unistd.h>
 #include <stdexcept>
-#include <string>
+
+#include "unique_directory.h"
 
 namespace dedado::test {
 
 FreshDirectory::FreshDirectory() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dedado-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::error_code error;
+  path_ = tools::makeUniqueDirectory(std::filesystem::temp_directory_path(), "dedado-test-", error);
+  if (error) throw std::runtime_error("no fresh directory: " + error.message());
   std::filesystem::current_path(path_);
 }
 

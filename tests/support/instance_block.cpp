@@ -7,14 +7,15 @@
 namespace dedado::test {
 
 InstanceBlock::InstanceBlock() {
-  void* memory = std::aligned_alloc(alignof(std::max_align_t), STATE_SIZE);
-  if (memory == nullptr) throw std::bad_alloc();
+  // Aligned as the host's own allocation is; operator new, as Windows's C runtime has no
+  // aligned_alloc.
+  void* memory = ::operator new (STATE_SIZE, std::align_val_t{alignof(std::max_align_t)});
   std::memset(memory, 0, STATE_SIZE);
   state_ = static_cast<VpiState*>(memory);
 }
 
 InstanceBlock::~InstanceBlock() {
-  std::free(state_);
+  ::operator delete (state_, std::align_val_t{alignof(std::max_align_t)});
 }
 
 }  // namespace dedado::test

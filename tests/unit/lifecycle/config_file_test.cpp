@@ -193,6 +193,7 @@ TEST_F(ConfigFile, TheSplitterKeepsAtMost135CharactersOfEachLine) {
 TEST_F(ConfigFile, WhatIsNotARegularFileIsRefusedWithALine) {
   const std::vector<std::string> refused{"DedADO: File DedADO.int not found !",
                                          "DedADO: DedADO.int is not a regular file, not read"};
+#if !defined(_WIN32)  // Windows has neither FIFOs nor /dev/zero
   ASSERT_EQ(mkfifo("dedADO.int", 0600), 0);
   EXPECT_EQ(readConfigFile(block_.state()), 0);
   EXPECT_EQ(logTexts(), refused);
@@ -202,8 +203,9 @@ TEST_F(ConfigFile, WhatIsNotARegularFileIsRefusedWithALine) {
   test::resetStandins();
   EXPECT_EQ(readConfigFile(block_.state()), 0);
   EXPECT_EQ(logTexts(), refused);
-
   std::filesystem::remove("dedADO.int");
+#endif
+
   std::filesystem::create_directory("dedADO.int");
   test::resetStandins();
   EXPECT_EQ(readConfigFile(block_.state()), 0);

@@ -19,6 +19,10 @@
 #include "support/instance_block.h"
 #include "support/standins.h"
 
+#if defined(_WIN32)
+#include "outside/windows_api.h"
+#endif
+
 namespace dedado {
 namespace {
 
@@ -129,12 +133,25 @@ TEST_F(MsdDatabase, TwoInstancesSavingAtOnceNeverMixTheirTables) {
     EXPECT_TRUE(file == mine || file == theirs);
     EXPECT_EQ(directoryNames(), std::vector<std::string>{"QelMSD.dat"});
   }
-  for (const auto& line : logTexts()) EXPECT_EQ(line, "DedADO: Write Bristol database to file !!");
+  for (const auto& line : logTexts()) {
+#if defined(_WIN32)
+    // Windows refuses a replace while another replace of the same name is under way: that save
+    // says so and keeps the file, which the other save has just put in place whole.
+    if (line.starts_with("DedADO: Can not save Bristol database (rename of QelMSD.dat.") &&
+        line.ends_with(" failed), QelMSD.dat kept")) {
+      continue;
+    }
+#endif
+    EXPECT_EQ(line, "DedADO: Write Bristol database to file !!");
+  }
 }
 
 // Whatever is planted under a temporary name (a link to another file, another instance's file
 // left over), the save writes nothing through it and removes nothing of it.
 TEST_F(MsdDatabase, ThePlantedAndTheForeignAreNeverWrittenOrRemoved) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows (and Wine makes none)";
+#endif
   writeFile("victim", Bytes{1, 2, 3});
   writeFile("QelMSD.dat.999-abc", Bytes{4, 5});  // another process's orphan
   std::filesystem::create_symlink("victim", "QelMSD.dat.tmp");
@@ -168,19 +185,22 @@ TEST_F(MsdDatabase, MissingFileLeavesTheTable) {
 // Only a regular file is read: a FIFO in its place must not hang start-up, a directory must not
 // read as an empty file.
 TEST_F(MsdDatabase, WhatIsNotARegularFileIsNotRead) {
-  ASSERT_EQ(mkfifo("QelMSD.dat", 0600), 0);
   fillPattern(state(), 4);
   const Bytes before = tableImage(state());
-  EXPECT_EQ(loadMsdDatabase(state()), 0);
-  EXPECT_EQ(tableImage(state()), before);
   const std::vector<std::string> refused{"DedADO: Can not find QelMSD.dat file !",
                                          "DedADO: QelMSD.dat is not a regular file, not read"};
+#if !defined(_WIN32)  // Windows has no FIFO in its file system
+  ASSERT_EQ(mkfifo("QelMSD.dat", 0600), 0);
+  EXPECT_EQ(loadMsdDatabase(state()), 0);
+  EXPECT_EQ(tableImage(state()), before);
   EXPECT_EQ(logTexts(), refused);
-
   std::filesystem::remove("QelMSD.dat");
+#endif
+
   std::filesystem::create_directory("QelMSD.dat");
   test::resetStandins();
   EXPECT_EQ(loadMsdDatabase(state()), 0);
+  EXPECT_EQ(tableImage(state()), before);
   EXPECT_EQ(logTexts(), refused);
 }
 
@@ -369,12 +389,24 @@ TEST_F(MsdDatabase, FailedSaveKeepsThePreviousFileWholeAndRemovesItsOwn) {
   EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
 }
 
+constexpr unsigned KILLED_EXIT_CODE = 137;  // as a shell reports a process killed by SIGKILL
+
+// Ends the process as a kill does, at once, with no cleanup of any kind.
+[[noreturn]] void killThisProcess() {
+#if defined(_WIN32)
+  TerminateProcess(GetCurrentProcess(), KILLED_EXIT_CODE);
+#else
+  std::raise(SIGKILL);
+#endif
+  std::abort();
+}
+
 // Kills the process at the Nth chunk, after the chunks before it have reached the file.
 class KilledMidSave : public platform::FileSystem {
  public:
   explicit KilledMidSave(std::size_t atWrite) : atWrite_(atWrite) {}
   bool writeAll(platform::FileHandle file, std::span<const std::uint8_t> bytes) const override {
-    if (++writes_ == atWrite_) std::raise(SIGKILL);
+    if (++writes_ == atWrite_) killThisProcess();
     return FileSystem::writeAll(file, bytes);
   }
 
@@ -384,13 +416,23 @@ class KilledMidSave : public platform::FileSystem {
 };
 
 TEST_F(MsdDatabase, ProcessKilledDuringTheSaveLeavesThePreviousFileWhole) {
+#if defined(_WIN32)
+  // A death test on Windows runs the test again in a new process, whose fixture works in a fresh
+  // directory of its own: what the killed save left could not be looked at here.
+  GTEST_SKIP() << "the killed child saves in a directory of its own on Windows";
+#endif
   GTEST_FLAG_SET(death_test_style, "fast");
   fillPattern(state(), 7);
   saveMsdDatabase(state());
   const Bytes previous = readFile("QelMSD.dat");
 
   fillPattern(state(), 8);
+#if defined(_WIN32)
+  EXPECT_EXIT(saveMsdDatabase(state(), KilledMidSave(40)),
+              ::testing::ExitedWithCode(KILLED_EXIT_CODE), "");
+#else
   EXPECT_EXIT(saveMsdDatabase(state(), KilledMidSave(40)), ::testing::KilledBySignal(SIGKILL), "");
+#endif
   EXPECT_EQ(readFile("QelMSD.dat"), previous);
   // What the killed save left behind is only ever its own temporary file (the README says how to
   // recognise such orphans); the load never reads it.

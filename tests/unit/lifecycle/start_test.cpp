@@ -2,7 +2,16 @@
 // start a receive thread end it through the host's wait and wait for it to give back its mark.
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <atomic>
+#include <cstdint>
+
+#include "outside/windows_api.h"
+#include "platform/import_redirect.h"
+#else
 #include <pthread.h>
+#endif
 
 #include <climits>
 #include <cstring>
@@ -22,6 +31,41 @@
 
 namespace dedado {
 namespace {
+
+#if defined(_WIN32)
+// The stack size the driver asks of the C runtime's thread start. Wine gives every thread the
+// stack it likes whatever was asked, so the request is watched where it is made: the program's
+// import entry for _beginthreadex leads here while a test looks.
+using ThreadStart = std::uintptr_t(__cdecl*)(void*, unsigned, unsigned(__stdcall*)(void*), void*,
+                                             unsigned, unsigned*);
+std::atomic<ThreadStart> systemThreadStart{nullptr};
+std::atomic<unsigned> requestedStack{0};
+
+std::uintptr_t __cdecl recordingThreadStart(void* security, unsigned stack,
+                                            unsigned(__stdcall* entry)(void*), void* argument,
+                                            unsigned flags, unsigned* id) {
+  requestedStack = stack;
+  return systemThreadStart.load()(security, stack, entry, argument, flags, id);
+}
+
+class WatchedThreadStart {
+ public:
+  WatchedThreadStart() {
+    systemThreadStart = reinterpret_cast<ThreadStart>(
+        standin::windows::redirectImport(GetModuleHandleA(nullptr), "msvcrt.dll", "_beginthreadex",
+                                         reinterpret_cast<void*>(&recordingThreadStart)));
+  }
+  ~WatchedThreadStart() {
+    if (systemThreadStart.load() != nullptr) {
+      standin::windows::redirectImport(GetModuleHandleA(nullptr), "msvcrt.dll", "_beginthreadex",
+                                       reinterpret_cast<void*>(systemThreadStart.load()));
+    }
+  }
+  WatchedThreadStart(const WatchedThreadStart&) = delete;
+  WatchedThreadStart& operator=(const WatchedThreadStart&) = delete;
+  [[nodiscard]] bool watching() const { return systemThreadStart.load() != nullptr; }
+};
+#endif
 
 class Startup : public test::StandinTest {
  protected:
@@ -154,6 +198,11 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   standin::host::stopAfterWaits(2);
   std::mutex mutex;
   std::size_t receiveStack = 0;
+#if defined(_WIN32)
+  const WatchedThreadStart watched;
+  ASSERT_TRUE(watched.watching()) << "the program imports no _beginthreadex from msvcrt.dll";
+  requestedStack = 0;
+#else
   standin::clock::setPauseHook([&](std::uint32_t, std::size_t index) {
     if (index != 1) return;  // the receive thread's first pause
     pthread_attr_t attributes;
@@ -165,6 +214,7 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
     std::lock_guard lock(mutex);
     receiveStack = size;
   });
+#endif
 
   ASSERT_EQ(start(1, 250, 7), VPI_DONE);
   waitForShutdown();
@@ -213,6 +263,9 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   EXPECT_EQ(own[0].milliseconds, 1000u);
   EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{1000, 1000, 8, 8}));
   std::lock_guard lock(mutex);
+#if defined(_WIN32)
+  receiveStack = requestedStack;
+#endif
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's thread start enlarges small stacks for its own bookkeeping.
   EXPECT_GE(receiveStack, RECEIVE_STACK_SIZE);
@@ -294,9 +347,27 @@ TEST_F(Startup, DriverNumberTooLongForTheClientNameIsRefused) {
 
 void doNothing(void*) {}
 
+#if defined(_WIN32)
+std::uintptr_t __cdecl failingThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*,
+                                          unsigned, unsigned*) {
+  return 0;  // the C runtime's one failure value
+}
+
+// Windows takes any stack size, rounding it up; a thread start that fails is still reported.
+TEST_F(Startup, ThreadStartReportsAFailedStart) {
+  void* const self = GetModuleHandleA(nullptr);
+  void* const system = standin::windows::redirectImport(
+      self, "msvcrt.dll", "_beginthreadex", reinterpret_cast<void*>(&failingThreadStart));
+  ASSERT_NE(system, nullptr);
+  const bool started = platform::startThread<doNothing>(nullptr, RECEIVE_STACK_SIZE);
+  standin::windows::redirectImport(self, "msvcrt.dll", "_beginthreadex", system);
+  EXPECT_FALSE(started);
+}
+#else
 TEST_F(Startup, ThreadStartReportsAStackTheSystemRefuses) {
   EXPECT_FALSE(platform::startThread<doNothing>(nullptr, 1));
 }
+#endif
 
 // The write handshake across the two threads: the receive thread stores the gate's status and
 // then posts the outcome for the write that awaits the gate.

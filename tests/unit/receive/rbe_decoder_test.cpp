@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdio>
+#include <string>
 
 #include "outside/openbsi.h"
 #include "receive/dispatch.h"
@@ -192,6 +195,10 @@ TEST_F(RbeDecoder, AReportCutShortKeepsWhatCameBeforeAndIsStillAcknowledged) {
        rbeReport(7, 9, 5, false, {{.msd = 0x40, .status = 0x82, .value = 4.0F}}, 40), 33,
        "DedADO: RBE report from RTU 7 ends inside element 35 of 40, 6 elements dropped"},
   };
+  // The 0xFF fill read as a value is a NaN, which each C runtime prints its own way.
+  char fill[32];
+  std::snprintf(fill, sizeof fill, "%f", static_cast<double>(std::bit_cast<float>(0xFFFFFFFFu)));
+  const std::string fillText = fill;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::resetStandins();
@@ -199,7 +206,7 @@ TEST_F(RbeDecoder, AReportCutShortKeepsWhatCameBeforeAndIsStillAcknowledged) {
     decode(c.body);
     EXPECT_EQ(putGateIds(), std::vector<std::int32_t>{5});
     EXPECT_EQ(gate(5).value, bitsOf(4.0F));
-    EXPECT_EQ(standin::host::countLogged("DedADO: Can not find Rbe Msd#FFFF,Val=-nan"),
+    EXPECT_EQ(standin::host::countLogged("DedADO: Can not find Rbe Msd#FFFF,Val=" + fillText),
               c.notFoundLines);
     EXPECT_TRUE(standin::host::logged(c.cutLine));
     ASSERT_FALSE(standin::bsi::sent().empty());

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "requests/request_layouts.h"
+#if !defined(_WIN32)
 #include "support/bsap_capture.h"
+#endif
 #include "support/bytes.h"
 
 namespace dedado {
@@ -173,6 +175,7 @@ TEST(RequestLayouts, PollPacketRefusesTheNameThatDoesNotFitWhole) {
   }
 }
 
+#if !defined(_WIN32)  // the capture is read with libpcap
 // A real master's requests, rebuilt from their own fields with the driver's builders, come out
 // the same apart from the security byte, which that master sends as 0x0F and the driver as 0xFF.
 TEST(RequestLayouts, MatchTheRequestsOfCapturedTraffic) {
@@ -216,6 +219,7 @@ TEST(RequestLayouts, MatchTheRequestsOfCapturedTraffic) {
   EXPECT_EQ(readsCompared, 1681u);
   EXPECT_EQ(writesCompared, 2u);
 }
+#endif
 
 }  // namespace
 }  // namespace dedado
