@@ -33,10 +33,12 @@ extern "C" void onInterrupt(int signal) {
 
 #if defined(_WIN32)
 void catchInterrupt() {
+  forgetInterrupt();
   std::signal(SIGINT, onInterrupt);
 }
 #else
 void catchInterrupt() {
+  forgetInterrupt();
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -46,6 +48,10 @@ void catchInterrupt() {
 
 bool interrupted() {
   return interruptSeen.load();
+}
+
+void forgetInterrupt() {
+  interruptSeen.store(false);
 }
 
 void setLastWordsOnSecondInterrupt(const char* text) {

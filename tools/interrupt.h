@@ -6,8 +6,11 @@
 
 namespace dedado::tools {
 
+// From now on Ctrl-C is caught, and none has been seen yet.
 void catchInterrupt();
 bool interrupted();
+// Forgets a Ctrl-C seen, for a process that goes on to another run (a test program's next run).
+void forgetInterrupt();
 
 // Text written to standard output when a second Ctrl-C ends the process; nullptr for none. The
 // text must outlive the run.

@@ -298,6 +298,7 @@ TEST_F(MainJob, CtrlCEndsTheRunInOrderWithItsSummary) {
   catchInterrupt();
   std::raise(SIGINT);  // noted only: the run stops at its first step
   const Outcome interrupted = run(demoPlant());
+  forgetInterrupt();  // the next test's runs, in the same process on Windows, are not interrupted
   EXPECT_EQ(interrupted.code, EXIT_INTERRUPTED);
   EXPECT_TRUE(interrupted.says("interrupted (Ctrl-C): the run ends here"));
   EXPECT_TRUE(interrupted.says("driver  DedADO: ShutDown Receive thread"));
