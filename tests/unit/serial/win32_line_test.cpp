@@ -9,7 +9,8 @@
 //   'T': it answers 1 2 3 4;
 //   'P': it answers PEER_FLOOD bytes of 0x55.
 // A pseudo-terminal carries no break and no modem lines, and Wine lets a second exclusive open
-// of a port succeed: those stay with the line steps' and the port operations' tests.
+// of a port succeed: the DTR and RTS lines the open asks for are checked on the control block
+// itself (comm_state_test.cpp); break and exclusive use are not seen from here.
 
 #include <gtest/gtest.h>
 
