@@ -4,7 +4,7 @@
 
 #include "outside/platform.h"
 #include "outside/windows_api.h"
-#include "serial/line_control.h"
+#include "serial/comm_state.h"
 #include "serial/line_steps.h"
 #include "serial/serial_line.h"
 
@@ -15,57 +15,9 @@ namespace {
 constexpr DWORD DCB_LENGTH = 28;
 static_assert(sizeof(DCB) == DCB_LENGTH);
 constexpr DWORD QUEUE_SIZE = 1200;  // input and output, bytes
-constexpr char ERROR_CHARACTER = static_cast<char>(0xFC);
 
 HANDLE handleOf(PortHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
-}
-
-DWORD dtrControlOf(std::uint16_t flags) {
-  switch (dtrControl(flags)) {
-    case LineControl::Enabled:
-      return DTR_CONTROL_ENABLE;
-    case LineControl::Handshake:
-      return DTR_CONTROL_HANDSHAKE;
-    default:
-      return DTR_CONTROL_DISABLE;
-  }
-}
-
-DWORD rtsControlOf(std::uint16_t flags) {
-  switch (rtsControl(flags)) {
-    case LineControl::Enabled:
-      return RTS_CONTROL_ENABLE;
-    case LineControl::Handshake:
-      return RTS_CONTROL_HANDSHAKE;
-    case LineControl::Toggle:
-      return RTS_CONTROL_TOGGLE;
-    default:
-      return RTS_CONTROL_DISABLE;
-  }
-}
-
-// The settings read from the port with the line set up for the driver; every field not named
-// here keeps the value read (continue-transmit-on-XOFF, the XON/XOFF limits and characters, the
-// end-of-file and event characters).
-void setUpLine(DCB& dcb, const PortSettings& settings, std::uint16_t flags) {
-  dcb.BaudRate = settings.baudRate;
-  dcb.fBinary = TRUE;
-  dcb.fParity = TRUE;
-  dcb.fOutxCtsFlow = FALSE;
-  dcb.fOutxDsrFlow = FALSE;
-  dcb.fDtrControl = dtrControlOf(flags) & 0x3U;
-  dcb.fDsrSensitivity = FALSE;
-  dcb.fOutX = FALSE;
-  dcb.fInX = FALSE;
-  dcb.fErrorChar = FALSE;
-  dcb.fNull = FALSE;
-  dcb.fRtsControl = rtsControlOf(flags) & 0x3U;
-  dcb.fAbortOnError = FALSE;
-  dcb.ByteSize = settings.byteSize;
-  dcb.StopBits = settings.stopBits;
-  dcb.Parity = settings.parity;
-  dcb.ErrorChar = ERROR_CHARACTER;
 }
 
 bool readOnce(HANDLE port, std::uint8_t* into, std::uint16_t count, std::uint32_t& moved) {
