@@ -46,6 +46,7 @@ const char* blockedName(Blocked how) {
 
 struct Entry {
   std::thread::id id;
+  long systemThread = 0;  // the id in the system's thread list
   std::size_t order = 0;
   std::string name;
   Blocked how = Blocked::Arriving;
@@ -168,8 +169,31 @@ void dispatch(ClockState& s) {
 }
 
 // A blocked thread looking up from its wait with the baton free or held elsewhere.
+// How long a baton holder may go without progress before the clock checks that its thread is still
+// there.
+constexpr auto HOLDER_CHECK = std::chrono::milliseconds(20);
+
+// A thread that ends leaves the clock through its thread_local membership's destructor. Where the
+// runtime does not run that destructor (seen with mingw-w64's 64-bit runtime under Wine), a thread
+// that ended holding the baton would stop the clock: its end is seen here instead, from the
+// system's thread list, and handled as its leaving would have been.
+bool holderEnded(ClockState& s, RealClock::time_point realNow) {
+  if (s.holder == nullptr || realNow - s.lastProgress < HOLDER_CHECK ||
+      liveThreads().contains(s.holder->systemThread)) {
+    return false;
+  }
+  const Entry* ended = s.holder;
+  std::erase_if(s.entries, [ended](const auto& e) { return e.get() == ended; });
+  s.holder = nullptr;
+  ++s.epoch;
+  s.lastProgress = realNow;
+  dispatch(s);
+  return true;
+}
+
 void tick(ClockState& s) {
   const auto realNow = RealClock::now();
+  if (holderEnded(s, realNow)) return;
   if (s.holder == nullptr) {
     dispatch(s);
     if (s.holder != nullptr) return;
@@ -239,6 +263,7 @@ Entry& enrol(ClockState& s, std::unique_lock<std::mutex>& lock) {
   entry->id = std::this_thread::get_id();
   entry->order = s.nextOrder++;
   entry->name = threadName();
+  entry->systemThread = ownThread();
   entry->how = Blocked::Arriving;
   s.entries.push_back(entry);
   membership.generation = s.generation;
