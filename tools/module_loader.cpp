@@ -27,8 +27,13 @@ Module::Module(const std::string& path) {
   }
   handle_ = module;
   // The module pauses and drains window messages through the system's Sleep and PeekMessageA;
-  // this host runs it on the simulated clock, so those import entries lead to the stand-in.
-  standin::windows::redirectPlatformCalls(module);
+  // this host runs it on the simulated clock, so those import entries lead to the stand-in. A
+  // module whose entries cannot be found would pause in real time unseen: it is refused.
+  const auto redirected = standin::windows::redirectPlatformCalls(module);
+  if (redirected.sleep == 0 || redirected.peek == 0) {
+    error_ = "the module imports no Sleep from KERNEL32.dll or no PeekMessageA from USER32.dll";
+    return;
+  }
   vpiMain_ =
       reinterpret_cast<VpiMainFunction>(reinterpret_cast<void*>(GetProcAddress(module, "VpiMain")));
   if (vpiMain_ == nullptr) error_ = "the module exports no VpiMain";
