@@ -1,7 +1,9 @@
 #pragma once
-// The threads of this process as the operating system lists them, for the test clock: it tells a
-// thread that has started but not yet enrolled from one that has not started.
+// The threads of this process as the operating system knows them, for the test clock: which
+// threads exist (to tell a thread that has started but not yet enrolled from one that has not
+// started), and whether one given thread has ended.
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -13,5 +15,18 @@ std::set<long> liveThreads();
 long ownThread();
 // The calling thread's name where the system keeps one, for diagnostics.
 std::string threadName();
+
+// Tells whether one thread has ended, exactly, and never from the thread's id, which the system
+// may give to a new thread once the old one is gone: on Windows from a handle on the thread, which
+// the system signals at its end; elsewhere from a pthread key whose destructor the C library runs
+// at the thread's end.
+class ThreadWatch {
+ public:
+  virtual ~ThreadWatch() = default;
+  [[nodiscard]] virtual bool ended() const = 0;
+};
+
+// A watch on the calling thread.
+std::unique_ptr<ThreadWatch> watchThisThread();
 
 }  // namespace standin::clock

@@ -2,7 +2,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/process_threads.h"
 
@@ -27,6 +29,49 @@ std::string threadName() {
   char name[32] = {};
   if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "?";
   return name;
+}
+
+namespace {
+
+// Set when the thread it belongs to ends: by the destructor of a pthread key, which the C library
+// runs at every thread's end, detached threads included.
+struct EndMark {
+  std::atomic<bool> ended{false};
+};
+
+void markEnded(void* value) {
+  auto* mark = static_cast<std::shared_ptr<EndMark>*>(value);
+  (*mark)->ended.store(true, std::memory_order_release);
+  delete mark;
+}
+
+pthread_key_t endKey;
+pthread_once_t endKeyMade = PTHREAD_ONCE_INIT;
+
+void makeEndKey() {
+  if (pthread_key_create(&endKey, markEnded) != 0) std::abort();
+}
+
+class EndMarkWatch final : public ThreadWatch {
+ public:
+  explicit EndMarkWatch(std::shared_ptr<EndMark> mark) : mark_(std::move(mark)) {}
+  [[nodiscard]] bool ended() const override { return mark_->ended.load(std::memory_order_acquire); }
+
+ private:
+  std::shared_ptr<EndMark> mark_;
+};
+
+}  // namespace
+
+std::unique_ptr<ThreadWatch> watchThisThread() {
+  pthread_once(&endKeyMade, makeEndKey);
+  // One mark per thread, however often the thread is watched.
+  auto* mark = static_cast<std::shared_ptr<EndMark>*>(pthread_getspecific(endKey));
+  if (mark == nullptr) {
+    mark = new std::shared_ptr<EndMark>(std::make_shared<EndMark>());
+    if (pthread_setspecific(endKey, mark) != 0) std::abort();
+  }
+  return std::make_unique<EndMarkWatch>(*mark);
 }
 
 }  // namespace standin::clock

@@ -32,4 +32,36 @@ std::string threadName() {
   return "thread " + std::to_string(GetCurrentThreadId());
 }
 
+namespace {
+// A handle on the thread itself: it is signalled once the thread has ended, and as long as it is
+// open the thread's id is not given to another thread.
+class ThreadHandleWatch final : public ThreadWatch {
+ public:
+  explicit ThreadHandleWatch(HANDLE thread) : thread_(thread) {}
+  ~ThreadHandleWatch() override {
+    if (thread_ != nullptr) CloseHandle(thread_);
+  }
+  ThreadHandleWatch(const ThreadHandleWatch&) = delete;
+  ThreadHandleWatch& operator=(const ThreadHandleWatch&) = delete;
+
+  [[nodiscard]] bool ended() const override {
+    return thread_ != nullptr && WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE thread_;
+};
+}  // namespace
+
+std::unique_ptr<ThreadWatch> watchThisThread() {
+  // GetCurrentThread is a stand-in for "the calling thread" wherever it is used; a handle that
+  // names this thread for another thread is a duplicate of it.
+  HANDLE thread = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                      SYNCHRONIZE, FALSE, 0) == FALSE) {
+    thread = nullptr;
+  }
+  return std::make_unique<ThreadHandleWatch>(thread);
+}
+
 }  // namespace standin::clock

@@ -46,7 +46,7 @@ const char* blockedName(Blocked how) {
 
 struct Entry {
   std::thread::id id;
-  long systemThread = 0;  // the id in the system's thread list
+  std::unique_ptr<ThreadWatch> watch;  // tells when the thread has ended
   std::size_t order = 0;
   std::string name;
   Blocked how = Blocked::Arriving;
@@ -69,6 +69,9 @@ struct ClockState {
   // Bumped by reset and by switching the clock, so that threads of an earlier generation let go.
   std::uint64_t generation = 1;
   std::vector<std::shared_ptr<Entry>> entries;
+  // Entries of an earlier generation whose threads may still be inside a clock call: kept until
+  // their threads have ended.
+  std::vector<std::shared_ptr<Entry>> retired;
   Entry* holder = nullptr;
   std::size_t nextOrder = 1;
   std::size_t expected = 0;
@@ -81,7 +84,7 @@ struct ClockState {
   std::chrono::milliseconds stallLimit{5000};
 };
 
-// Never destroyed: threads may still leave the clock while the process exits.
+// Never destroyed: threads may still use the clock while the process exits.
 ClockState& clockState() {
   static auto* state = new ClockState;
   return *state;
@@ -168,20 +171,11 @@ void dispatch(ClockState& s) {
   }
 }
 
-// A blocked thread looking up from its wait with the baton free or held elsewhere.
-// How long a baton holder may go without progress before the clock checks that its thread is still
-// there.
-constexpr auto HOLDER_CHECK = std::chrono::milliseconds(20);
-
-// A thread that ends leaves the clock through its thread_local membership's destructor. Where the
-// runtime does not run that destructor (seen with mingw-w64's 64-bit runtime under Wine), a thread
-// that ended holding the baton would stop the clock: its end is seen here instead, from the
-// system's thread list, and handled as its leaving would have been.
+// A thread leaves the clock when it ends, and its watch says when that is. Only the holder can end
+// unseen: every other enrolled thread is blocked on the clock. The waiters look at the holder's
+// watch at every tick, so a thread's end hands the baton on within a tick.
 bool holderEnded(ClockState& s, RealClock::time_point realNow) {
-  if (s.holder == nullptr || realNow - s.lastProgress < HOLDER_CHECK ||
-      liveThreads().contains(s.holder->systemThread)) {
-    return false;
-  }
+  if (s.holder == nullptr || !s.holder->watch->ended()) return false;
   const Entry* ended = s.holder;
   std::erase_if(s.entries, [ended](const auto& e) { return e.get() == ended; });
   s.holder = nullptr;
@@ -191,6 +185,7 @@ bool holderEnded(ClockState& s, RealClock::time_point realNow) {
   return true;
 }
 
+// A blocked thread looking up from its wait with the baton free or held elsewhere.
 void tick(ClockState& s) {
   const auto realNow = RealClock::now();
   if (holderEnded(s, realNow)) return;
@@ -232,42 +227,34 @@ void waitForBaton(ClockState& s, std::unique_lock<std::mutex>& lock, Entry& me, 
   s.lastProgress = RealClock::now();
 }
 
-// Each thread's place on the clock; leaving it is the thread's end.
+// Each thread's place on the clock: its entry, while the entry belongs to the clock's present
+// generation. Plain data without a destructor, on purpose: with mingw-w64's emulated thread-local
+// storage the storage of a thread_local object is freed at the thread's end before its destructor
+// runs, so a destructor here would write into freed memory (and a fault inside it, swallowed by
+// the system's loader, would leave the clock's lock held by a thread that no longer exists). The
+// clock learns of a thread's end from the thread's watch instead.
 struct Membership {
   std::uint64_t generation = 0;
-  std::shared_ptr<Entry> entry;
-
-  ~Membership() { leave(); }
-
-  void leave() {
-    if (!entry) return;
-    auto& s = clockState();
-    std::lock_guard lock(s.mutex);
-    if (generation == s.generation) {
-      std::erase(s.entries, entry);
-      if (s.holder == entry.get()) s.holder = nullptr;
-      ++s.epoch;
-      s.lastProgress = RealClock::now();
-      dispatch(s);
-    }
-    entry.reset();
-  }
+  Entry* entry = nullptr;
 };
 
 thread_local Membership membership;
 
 // The calling thread's entry, enrolling it first if needed; on return the thread holds the baton.
 Entry& enrol(ClockState& s, std::unique_lock<std::mutex>& lock) {
-  if (membership.entry && membership.generation == s.generation) return *membership.entry;
+  // An entry of the present generation is removed only once its thread has ended.
+  if (membership.entry != nullptr && membership.generation == s.generation) {
+    return *membership.entry;
+  }
   auto entry = std::make_shared<Entry>();
   entry->id = std::this_thread::get_id();
   entry->order = s.nextOrder++;
   entry->name = threadName();
-  entry->systemThread = ownThread();
+  entry->watch = watchThisThread();
   entry->how = Blocked::Arriving;
   s.entries.push_back(entry);
   membership.generation = s.generation;
-  membership.entry = entry;
+  membership.entry = entry.get();
   if (s.expected > 0 && !s.tasksAtExpectation.contains(ownThread())) --s.expected;
   ++s.epoch;
   s.lastProgress = RealClock::now();
@@ -278,6 +265,8 @@ Entry& enrol(ClockState& s, std::unique_lock<std::mutex>& lock) {
 void releaseEveryone(ClockState& s) {
   ++s.generation;
   for (const auto& e : s.entries) e->wake.notify_all();
+  std::erase_if(s.retired, [](const auto& e) { return e->watch->ended(); });
+  s.retired.insert(s.retired.end(), s.entries.begin(), s.entries.end());
   s.entries.clear();
   s.holder = nullptr;
   s.nextOrder = 1;
@@ -432,6 +421,12 @@ std::vector<std::string> describeThreads() {
   std::vector<std::string> lines;
   for (const auto& e : s.entries) lines.push_back(describe(s, *e));
   return lines;
+}
+
+std::size_t enrolledThreads() {
+  auto& s = clockState();
+  std::lock_guard lock(s.mutex);
+  return s.entries.size();
 }
 
 void setStallLimit(std::uint32_t realMilliseconds) {

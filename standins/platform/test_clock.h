@@ -91,6 +91,9 @@ void wakeAt(std::uint64_t virtualMilliseconds);
 
 // The enrolled threads as the clock sees them, for diagnostics: one line per thread.
 std::vector<std::string> describeThreads();
+// How many threads are on the clock: a thread leaves it only when it ends, so a test waits for a
+// thread's end by waiting for this count to drop.
+std::size_t enrolledThreads();
 
 // How long, in real milliseconds, the clock tolerates a state in which no enrolled thread can go
 // on before it aborts the process with a report (5000 by default).
