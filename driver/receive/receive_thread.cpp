@@ -84,9 +84,12 @@ void receiveThread(VpiState& state) {
 
   BSIUNRegisterMEX();
   Qel5RmClient(state.clientId);
-  err(host::LOG_NOTICE, "DedADO: ShutDown Receive thread");
-  // Last: from here a new start may run another receive thread on this block.
+  // From here a new start may run another receive thread on this block: nothing of the block is
+  // used after it. The last line goes to the host's log after the mark, and the thread then
+  // returns through the module's code; the module stays mapped until the thread has ended
+  // (platform/thread_start.h).
   state.receiveRunning.store(0, std::memory_order_release);
+  err(host::LOG_NOTICE, "DedADO: ShutDown Receive thread");
 }
 
 }  // namespace dedado

@@ -16,7 +16,7 @@ inline constexpr std::uint32_t RECEIVE_IDLE_PAUSE_MS = 8;
 inline constexpr std::uint8_t RX_FILL = 0xFF;
 
 // The thread body. Returns once the host's wait has reported 0 and the thread has unregistered,
-// removed the host client and given back the instance's running mark.
+// removed the host client, given back the instance's running mark and logged its end.
 void receiveThread(VpiState& state);
 
 // Sets every byte of rxData to RX_FILL before a receive.

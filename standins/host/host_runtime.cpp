@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "outside/host_runtime.h"
 #include "platform/test_clock.h"
@@ -35,6 +36,7 @@ struct HostState {
   std::uint64_t waits = 0;
   std::vector<LogLine> log;
   bool echo = false;
+  std::function<void(const LogLine&)> logListener;
   std::vector<PutValue> putValues;
   std::function<void(const PutValue&)> putListener;
   std::vector<CommStatus> commStatus;
@@ -92,6 +94,7 @@ void reset() {
   s.waits = 0;
   s.log.clear();
   s.echo = false;
+  s.logListener = nullptr;
   s.putValues.clear();
   s.putListener = nullptr;
   s.commStatus.clear();
@@ -231,6 +234,12 @@ void setLogEcho(bool on) {
   s.echo = on;
 }
 
+void setLogListener(std::function<void(const LogLine&)> listener) {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  s.logListener = std::move(listener);
+}
+
 std::vector<PutValue> putValues() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
@@ -296,9 +305,16 @@ extern "C" void err(std::int32_t level, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
   va_end(args);
   auto& s = hostState();
-  std::lock_guard lock(s.mutex);
-  s.log.push_back({level, text, standin::clock::stamp(), std::this_thread::get_id()});
-  if (s.echo) std::fprintf(stderr, "[%2d] %s\n", level, text);
+  std::function<void(const standin::host::LogLine&)> listener;
+  standin::host::LogLine line;
+  {
+    std::lock_guard lock(s.mutex);
+    line = {level, text, standin::clock::stamp(), std::this_thread::get_id()};
+    s.log.push_back(line);
+    if (s.echo) std::fprintf(stderr, "[%2d] %s\n", level, text);
+    listener = s.logListener;
+  }
+  if (listener) listener(line);
 }
 
 extern "C" std::int32_t Qel5MkClient(const char* name, std::int32_t one, std::int32_t zero,

@@ -107,6 +107,9 @@ std::size_t countLogged(const std::string& text);
 void clearLog();
 // Echo each log line to standard error as it is written (the host emulator uses this).
 void setLogEcho(bool on);
+// Called, on the writing thread and outside the stand-in's lock, for every log line once it is
+// recorded: a test can hold the driver's thread at a line of its choice. nullptr removes it.
+void setLogListener(std::function<void(const LogLine&)> listener);
 
 std::vector<PutValue> putValues();
 std::vector<PutValue> putValuesSince(std::size_t first);
