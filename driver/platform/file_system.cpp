@@ -104,9 +104,28 @@ bool FileSystem::close(FileHandle file) const {
   return CloseHandle(handleOf(file)) != 0;
 }
 
+namespace {
+// Another process that holds the file being replaced (another instance's load, a virus scanner,
+// an indexer) makes the system refuse the replacement while it has the file open; such a holder
+// lets go within moments. A refusal of that kind is tried again REPLACE_RETRIES times,
+// REPLACE_RETRY_PAUSE_MS apart (50 ms in all, through the system's Sleep), before the save gives
+// up.
+constexpr int REPLACE_RETRIES = 5;
+constexpr DWORD REPLACE_RETRY_PAUSE_MS = 10;
+
+bool refusedForNow(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+}  // namespace
+
 bool FileSystem::replace(const char* from, const char* to) const {
   // A plain rename does not replace an existing file here.
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  for (int retry = 0;; ++retry) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return true;
+    if (retry == REPLACE_RETRIES || !refusedForNow(GetLastError())) return false;
+    Sleep(REPLACE_RETRY_PAUSE_MS);
+  }
 }
 
 void FileSystem::remove(const char* name) const {
