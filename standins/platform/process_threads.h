@@ -1,9 +1,11 @@
 #pragma once
 // The threads of this process as the operating system knows them, for the test clock: which
 // threads exist (to tell a thread that has started but not yet enrolled from one that has not
-// started), and whether one given thread has ended.
+// started), whether one given thread has ended, and how much processor time it has used.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -24,6 +26,9 @@ class ThreadWatch {
  public:
   virtual ~ThreadWatch() = default;
   [[nodiscard]] virtual bool ended() const = 0;
+  // The processor time the thread has used so far, or nothing where the system does not say (the
+  // thread has ended).
+  [[nodiscard]] virtual std::optional<std::chrono::nanoseconds> cpuTime() const = 0;
 };
 
 // A watch on the calling thread.

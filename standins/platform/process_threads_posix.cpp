@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,11 +55,18 @@ void makeEndKey() {
 
 class EndMarkWatch final : public ThreadWatch {
  public:
-  explicit EndMarkWatch(std::shared_ptr<EndMark> mark) : mark_(std::move(mark)) {}
+  EndMarkWatch(std::shared_ptr<EndMark> mark, std::optional<clockid_t> cpuClock)
+      : mark_(std::move(mark)), cpuClock_(cpuClock) {}
   [[nodiscard]] bool ended() const override { return mark_->ended.load(std::memory_order_acquire); }
+  [[nodiscard]] std::optional<std::chrono::nanoseconds> cpuTime() const override {
+    timespec used{};
+    if (!cpuClock_ || ended() || clock_gettime(*cpuClock_, &used) != 0) return std::nullopt;
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+  }
 
  private:
   std::shared_ptr<EndMark> mark_;
+  std::optional<clockid_t> cpuClock_;
 };
 
 }  // namespace
@@ -71,7 +79,10 @@ std::unique_ptr<ThreadWatch> watchThisThread() {
     mark = new std::shared_ptr<EndMark>(std::make_shared<EndMark>());
     if (pthread_setspecific(endKey, mark) != 0) std::abort();
   }
-  return std::make_unique<EndMarkWatch>(*mark);
+  clockid_t cpuClock{};
+  const bool hasCpuClock = pthread_getcpuclockid(pthread_self(), &cpuClock) == 0;
+  return std::make_unique<EndMarkWatch>(*mark,
+                                        hasCpuClock ? std::optional(cpuClock) : std::nullopt);
 }
 
 }  // namespace standin::clock

@@ -2,6 +2,7 @@
 // After <windows.h>, which it needs.
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/process_threads.h"
@@ -33,6 +34,11 @@ std::string threadName() {
 }
 
 namespace {
+std::int64_t hundredNanoseconds(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+}
+
 // A handle on the thread itself: it is signalled once the thread has ended, and as long as it is
 // open the thread's id is not given to another thread.
 class ThreadHandleWatch final : public ThreadWatch {
@@ -47,6 +53,17 @@ class ThreadHandleWatch final : public ThreadWatch {
   [[nodiscard]] bool ended() const override {
     return thread_ != nullptr && WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0;
   }
+  [[nodiscard]] std::optional<std::chrono::nanoseconds> cpuTime() const override {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (thread_ == nullptr || GetThreadTimes(thread_, &created, &exited, &kernel, &user) == 0) {
+      return std::nullopt;
+    }
+    // Both in units of 100 ns.
+    return std::chrono::nanoseconds(100 * (hundredNanoseconds(kernel) + hundredNanoseconds(user)));
+  }
 
  private:
   HANDLE thread_;
@@ -58,7 +75,7 @@ std::unique_ptr<ThreadWatch> watchThisThread() {
   // names this thread for another thread is a duplicate of it.
   HANDLE thread = nullptr;
   if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
-                      SYNCHRONIZE, FALSE, 0) == FALSE) {
+                      SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0) == FALSE) {
     thread = nullptr;
   }
   return std::make_unique<ThreadHandleWatch>(thread);

@@ -46,7 +46,9 @@ const char* blockedName(Blocked how) {
 
 struct Entry {
   std::thread::id id;
-  std::unique_ptr<ThreadWatch> watch;  // tells when the thread has ended
+  std::unique_ptr<ThreadWatch> watch;  // tells when the thread has ended, and its processor time
+  // The thread's processor time when the clock last looked at it as a holder without progress.
+  std::optional<std::chrono::nanoseconds> cpuAtLook;
   std::size_t order = 0;
   std::string name;
   Blocked how = Blocked::Arriving;
@@ -185,6 +187,22 @@ bool holderEnded(ClockState& s, RealClock::time_point realNow) {
   return true;
 }
 
+// A holder that has used processor time since the clock last looked is busy, not stalled:
+// compiling 32768 gates under a sanitizer on a loaded machine takes longer than the stall limit.
+// The clock looks again a stall limit later. A holder blocked where the clock cannot see (a lock,
+// a join) uses none, and a holder the clock looks at for the first time gets one more limit.
+constexpr auto BUSY_CPU = std::chrono::milliseconds(10);
+
+bool holderWorking(ClockState& s, RealClock::time_point realNow) {
+  if (s.holder == nullptr) return false;
+  const auto used = s.holder->watch->cpuTime();
+  if (!used) return false;
+  const bool working = !s.holder->cpuAtLook || *used - *s.holder->cpuAtLook >= BUSY_CPU;
+  s.holder->cpuAtLook = used;
+  if (working) s.lastProgress = realNow;
+  return working;
+}
+
 // A blocked thread looking up from its wait with the baton free or held elsewhere.
 void tick(ClockState& s) {
   const auto realNow = RealClock::now();
@@ -205,7 +223,7 @@ void tick(ClockState& s) {
       if (e->how == Blocked::Predicate && realNow < e->realLimit) return;
     }
   }
-  if (realNow - s.lastProgress > s.stallLimit) abortStalled(s);
+  if (realNow - s.lastProgress > s.stallLimit && !holderWorking(s, realNow)) abortStalled(s);
 }
 
 // Gives up the baton (if held) and blocks until it comes back. `ran`: the thread did something

@@ -12,7 +12,8 @@
 //   order), the next only after the previous blocks again. So the same scenario gives the same
 //   trace of pauses and messages every time, however loaded the machine is.
 // - If no enrolled thread can make progress for several seconds of real time, the process aborts
-//   with a report of the threads and their states instead of hanging.
+//   with a report of the threads and their states instead of hanging. A baton holder that keeps
+//   using processor time is busy, however long it takes, not stalled.
 //
 // Every pause is recorded (thread, duration, virtual time), with the test clock on or off.
 //
@@ -96,7 +97,8 @@ std::vector<std::string> describeThreads();
 std::size_t enrolledThreads();
 
 // How long, in real milliseconds, the clock tolerates a state in which no enrolled thread can go
-// on before it aborts the process with a report (5000 by default).
+// on before it aborts the process with a report (5000 by default; a holder that uses processor
+// time in the meantime renews it).
 void setStallLimit(std::uint32_t realMilliseconds);
 
 // Back to real time, virtual time 0, no pauses recorded, no thread enrolled.

@@ -201,5 +201,26 @@ TEST_F(TestClockDeathTest, AStallAbortsWithAReportOfTheThreads) {
       "no enrolled thread has made progress");
 }
 
+// The baton's holder blocked where the clock cannot see (on a latch): it uses no processor time,
+// so it is no busy holder, and the stall is reported all the same.
+TEST_F(TestClockDeathTest, AHolderBlockedWhereTheClockCannotSeeIsAStall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        clock::setStallLimit(100);
+        std::latch holding(1);
+        std::thread holder([&holding] {
+          clock::enrolThisThread();
+          holding.count_down();
+          std::latch forever(1);
+          forever.wait();
+        });
+        holder.detach();
+        holding.wait();
+        Sleep(10);
+      },
+      "thread . \\(.*\\): running \\[holds the baton\\]");
+}
+
 }  // namespace
 }  // namespace dedado::test
