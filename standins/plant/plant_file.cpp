@@ -197,7 +197,8 @@ class PlantReader {
                 plant.timing.returnBuffers =
                     static_cast<std::size_t>(integer(node, key, 0, 1'000'000));
               } else if (key == "net_file_version") {
-                plant.netFileVersion = static_cast<std::uint16_t>(integer(node, key, 0, 0xFFFF));
+                // The driver's requests carry it in one byte of their header.
+                plant.netFileVersion = static_cast<std::uint16_t>(integer(node, key, 0, 0xFF));
               } else if (key == "start_time") {
                 const auto* stamp = node.as_date_time();
                 if (stamp == nullptr || stamp->get().offset) {

@@ -239,6 +239,8 @@ TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
        "bad.toml:3:9: 'stamp' must be a local date and time"},
       {"[[rtu]]\nname = \"R1\"\naddress = 3\nname = \"R2\"\n",
        "bad.toml:4:8: Error while parsing key-value pair: cannot redefine existing string 'name'"},
+      {"[network]\nnet_file_version = 256\n",
+       "bad.toml:2:20: 'net_file_version' is 256, outside 0 to 255"},
       // An RER code travels in one byte of the alarm message: 300 would go out as 0x2C.
       {rtu + "[[event]]\nat = 1\naction = \"rer\"\nrtu = \"R1\"\ncount = 300\n",
        "bad.toml:8:9: 'count' of a 'rer' event is the RER code, 0 to 255 (one byte)"},
