@@ -291,6 +291,29 @@ TEST_F(WriteTest, AWriteWhileAnotherIsInFlightIsRefusedWithoutSending) {
   EXPECT_TRUE(writeAwaited(state(), 40)) << "the other write's claim stands";
 }
 
+// The first-time line of a write by name says that the write went out: a write refused because
+// another is in flight, or one whose send failed, does not log it.
+TEST_F(WriteTest, TheFirstTimeLineComesOnlyWithAWriteThatWasSent) {
+  const std::string firstTime = " DedADO: First time Write addr AI.VAL.X";
+  gate(4).rtuAddress = 7;
+  setCellFloat(25.5F);
+
+  ASSERT_TRUE(claimWrite(state(), 40));
+  EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_REJECT);
+  EXPECT_FALSE(standin::host::logged(firstTime)) << "refused, in flight";
+  resetWriteHandshake(state());
+
+  resetStandins();
+  bsi()->queueSendResults({-3});
+  EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_COMM_FAIL);
+  EXPECT_FALSE(standin::host::logged(firstTime)) << "not sent";
+
+  resetStandins();
+  answerWriteAt(0, 4, WRITE_DONE);
+  EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_DONE);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{firstTime});
+}
+
 TEST_F(WriteTest, ASendFailureFailsAtOnceWithoutWaiting) {
   gate(20) = {
       .value = 0, .rtuAddress = 7, .msd = 0x0044, .dbVersion = 5, .status = GATE_OK, .flags = 0x01};
