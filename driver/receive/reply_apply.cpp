@@ -41,15 +41,15 @@ void refuseWrite(VpiState& state, std::uint16_t gateId) {
 // The gate table answers the parse step's questions. A gate without MSD, and every gate during
 // an MSD poll, was asked for by name: its element brings the MSD and the database version after
 // the value.
-class GateTableWalk final : public ReplyWalk {
+class GateTableWalk {
  public:
   explicit GateTableWalk(const VpiState& state) : state_(state) {}
 
-  bool learns(std::uint16_t gateId) override {
+  bool learns(std::uint16_t gateId) const {
     return load(state_.msdPolling) == 1 || load(state_.gates[gateId].msd) == 0;
   }
 
-  std::uint16_t nextGate(std::uint16_t gateId) override {
+  std::uint16_t nextGate(std::uint16_t gateId) const {
     return nextGateOfRtu(state_, gateId, load(state_.gates[gateId].rtuAddress));
   }
 
@@ -58,11 +58,11 @@ class GateTableWalk final : public ReplyWalk {
 };
 
 // Each element into its gate and to the host.
-class ReplyApplier final : public ReplyElementSink {
+class ReplyApplier {
  public:
   ReplyApplier(VpiState& state, std::uint16_t firstGate) : state_(state), firstGate_(firstGate) {}
 
-  void onReplyElement(const ReplyElement& element) override {
+  void onReplyElement(const ReplyElement& element) {
     if (element.error != 0) {
       refuseSignal(element);
     } else {

@@ -14,12 +14,16 @@
 // A data type of DT_ILLEGAL or DT_STRING ends the reply.
 //
 // The layout of an element depends on its gate: whether the gate learns its MSD (the request
-// named it) and which gate comes next. The parse step asks those two questions of a ReplyWalk.
+// named it) and which gate comes next. The parse step asks those two questions of a walk.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "state/vpi_state.h"
+#include "wire/cursor.h"
 
 namespace dedado {
 
@@ -60,31 +64,23 @@ struct ReplyElement {
   std::optional<SignalPlace> learnt;  // for a gate that learns its MSD
 };
 
-// The questions an element's layout depends on, answered by whoever knows the gates.
-class ReplyWalk {
- public:
-  // Whether the RTU sends the gate's MSD and database version after its value.
-  virtual bool learns(std::uint16_t gateId) = 0;
-  // The gate whose element follows the gate's; NO_GATE (0xFFFF) when there is none.
-  virtual std::uint16_t nextGate(std::uint16_t gateId) = 0;
-
- protected:
-  ReplyWalk() = default;
-  ReplyWalk(const ReplyWalk&) = default;
-  ReplyWalk& operator=(const ReplyWalk&) = default;
-  ~ReplyWalk() = default;
+// The questions an element's layout depends on, answered by whoever knows the gates, and the sink
+// that receives each element whole (one object may be both):
+//   bool walk.learns(gateId)      whether the RTU sends the gate's MSD and database version after
+//                                 its value
+//   std::uint16_t walk.nextGate(gateId)
+//                                 the gate whose element follows the gate's; NO_GATE (0xFFFF) when
+//                                 there is none
+//   void sink.onReplyElement(const ReplyElement&)
+// The parse step is a template on the two, so that a decode of 35 elements makes no indirect call.
+template <typename W>
+concept ReplyWalk = requires(W walk, std::uint16_t gateId) {
+  { walk.learns(gateId) } -> std::same_as<bool>;
+  { walk.nextGate(gateId) } -> std::same_as<std::uint16_t>;
 };
-
-// Receives the elements of one reply, in order, each whole.
-class ReplyElementSink {
- public:
-  virtual void onReplyElement(const ReplyElement& element) = 0;
-
- protected:
-  ReplyElementSink() = default;
-  ReplyElementSink(const ReplyElementSink&) = default;
-  ReplyElementSink& operator=(const ReplyElementSink&) = default;
-  ~ReplyElementSink() = default;
+template <typename S>
+concept ReplyElementSink = requires(S sink, const ReplyElement& element) {
+  sink.onReplyElement(element);
 };
 
 enum class ReplyEnd {
@@ -108,10 +104,78 @@ struct ReplyElementsParsed {
 // shorter than 2 bytes.
 std::optional<ReplyHead> readReplyHead(std::span<const std::uint8_t> body);
 
+namespace reply_detail {
+
+enum class Read { WHOLE, REJECTED, CUT };
+
+// The error byte and the type byte of the element at the cursor; WHOLE with `element.error` set
+// for a refused element, WHOLE with `element.type` set for one whose value follows.
+inline Read readElementHead(wire::Reader& in, bool errorBytes, ReplyElement& element) {
+  if (errorBytes) {
+    element.error = in.u8();
+    if (!in.ok()) return Read::CUT;
+    if (element.error != 0) return Read::WHOLE;
+  }
+  element.type = in.u8();
+  if (!in.ok()) return Read::CUT;
+  const std::uint8_t dataType = element.type & DT_MASK;
+  if (dataType == DT_ILLEGAL || dataType == DT_STRING) return Read::REJECTED;
+  return Read::WHOLE;
+}
+
+// The value and, for a gate that learns, the MSD and the database version.
+inline Read readElementValue(wire::Reader& in, bool learns, ReplyElement& element) {
+  const bool analog = (element.type & DT_MASK) == DT_ANALOG;
+  const std::size_t valueSize = analog ? 4 : 1;
+  if (!in.has(valueSize + (learns ? 4 : 0))) return Read::CUT;
+  element.raw = analog ? in.u32() : in.u8();
+  if (learns) {
+    SignalPlace place;
+    place.msd = in.u16();
+    place.dbVersion = in.u16();
+    element.learnt = place;
+  }
+  return Read::WHOLE;
+}
+
+inline constexpr std::size_t REPLY_HEAD_SIZE = 2;
+
+}  // namespace reply_detail
+
 // Hands each of the head's elements to the sink, the first for `firstGate` and each further one
 // for the gate the walk names next. An element is handed over only whole.
+template <ReplyWalk Walk, ReplyElementSink Sink>
 ReplyElementsParsed parseReplyElements(std::span<const std::uint8_t> body, const ReplyHead& head,
-                                       std::uint16_t firstGate, ReplyWalk& walk,
-                                       ReplyElementSink& sink);
+                                       std::uint16_t firstGate, Walk& walk, Sink& sink) {
+  using reply_detail::Read;
+  ReplyElementsParsed parsed;
+  wire::Reader in(body);
+  in.skip(reply_detail::REPLY_HEAD_SIZE);
+  std::uint16_t gateId = firstGate;
+  for (std::uint8_t left = head.count; left != 0;) {
+    ReplyElement element;
+    element.gateId = gateId;
+    Read read = reply_detail::readElementHead(in, head.errorBytes(), element);
+    if (read == Read::WHOLE && element.error == 0) {
+      read = reply_detail::readElementValue(in, walk.learns(gateId), element);
+    }
+    if (read != Read::WHOLE) {
+      parsed.end = read == Read::CUT ? ReplyEnd::CUT : ReplyEnd::REJECTED;
+      parsed.lastGate = gateId;
+      parsed.rejectedType = static_cast<std::uint8_t>(element.type & DT_MASK);
+      parsed.left = left;
+      return parsed;
+    }
+    sink.onReplyElement(element);
+    ++parsed.delivered;
+    if (--left == 0) break;
+    gateId = walk.nextGate(gateId);
+    if (gateId == NO_GATE) {
+      parsed.end = ReplyEnd::NO_NEXT_GATE;
+      return parsed;
+    }
+  }
+  return parsed;
+}
 
 }  // namespace dedado

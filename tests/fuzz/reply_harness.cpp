@@ -16,15 +16,15 @@ using namespace dedado;
 
 // Gates 0, 1, 2 ... up to `gates`; gate k learns when bit k % 32 of `learning` is set. Checks what
 // the parse hands over as it goes.
-class InputWalk final : public ReplyWalk, public ReplyElementSink {
+class InputWalk {
  public:
   InputWalk(std::uint32_t learning, std::uint16_t gates) : learning_(learning), gates_(gates) {}
 
-  bool learns(std::uint16_t gateId) override { return ((learning_ >> (gateId % 32)) & 1) != 0; }
-  std::uint16_t nextGate(std::uint16_t gateId) override {
+  bool learns(std::uint16_t gateId) { return ((learning_ >> (gateId % 32)) & 1) != 0; }
+  std::uint16_t nextGate(std::uint16_t gateId) {
     return gateId + 1 < gates_ ? static_cast<std::uint16_t>(gateId + 1) : std::uint16_t{0xFFFF};
   }
-  void onReplyElement(const ReplyElement& element) override {
+  void onReplyElement(const ReplyElement& element) {
     // In walk order, one gate at a time; MSD and version exactly where the gate learns.
     if (element.gateId != expected_++) __builtin_trap();
     const bool value = element.error == 0;

@@ -17,16 +17,16 @@ using test::Bytes;
 using test::operator+;
 
 // Gates 5, 8 and 9 in turn; the gates in `learning` are asked for by name.
-class ScriptedWalk final : public ReplyWalk, public ReplyElementSink {
+class ScriptedWalk {
  public:
   explicit ScriptedWalk(std::set<std::uint16_t> learning) : learning_(std::move(learning)) {}
 
-  bool learns(std::uint16_t gateId) override { return learning_.contains(gateId); }
-  std::uint16_t nextGate(std::uint16_t gateId) override {
+  bool learns(std::uint16_t gateId) { return learning_.contains(gateId); }
+  std::uint16_t nextGate(std::uint16_t gateId) {
     const auto it = next_.find(gateId);
     return it == next_.end() ? std::uint16_t{0xFFFF} : it->second;
   }
-  void onReplyElement(const ReplyElement& element) override { elements.push_back(element); }
+  void onReplyElement(const ReplyElement& element) { elements.push_back(element); }
 
   std::vector<ReplyElement> elements;
 
