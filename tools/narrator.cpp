@@ -6,8 +6,8 @@
 #include "openbsi/rdb_server.h"
 #include "openbsi/sim_messages.h"
 #include "outside/openbsi.h"
-#include "requests/bsi_header.h"
 #include "run_text.h"
+#include "wire/bsi_header.h"
 
 namespace dedado::tools {
 

@@ -6,7 +6,7 @@
 
 #include "openbsi/sim_messages.h"
 #include "outside/openbsi.h"
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 
 namespace dedado::tools {
 

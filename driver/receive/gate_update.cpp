@@ -1,12 +1,9 @@
 #include "receive/gate_update.h"
 
 #include "outside/host_runtime.h"
+#include "state/tables.h"
 
 namespace dedado {
-
-namespace {
-constexpr std::int32_t PUT_VALUE_TWO = 2;
-}  // namespace
 
 void storeReplyValue(GateSlot& gate, std::uint32_t value, std::uint8_t statusByte) {
   store(gate.status, GATE_OK);
@@ -23,6 +20,15 @@ void storeReportedReading(GateSlot& gate, const ReportedReading& reading) {
   store(gate.status, GATE_OK);
 }
 
+void noteDatabaseVersion(VpiState& state, std::uint16_t rtuAddress, std::uint16_t dbVersion) {
+  const std::size_t stale = markStaleGates(state, rtuAddress, dbVersion);
+  if (stale == 0) return;
+  err(host::LOG_NOTICE,
+      "DedADO: RTU %d reports database version %d, gates learnt under another version wait for "
+      "an MSD poll: %d",
+      rtuAddress, dbVersion, static_cast<int>(stale));
+}
+
 double cookValue(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {
   double cooked = 0.0;
   Qel5Cook(state.clientId, gateId, value, &cooked);
@@ -31,7 +37,7 @@ double cookValue(const VpiState& state, std::uint16_t gateId, std::uint32_t valu
 
 void putHostValue(const VpiState& state, std::uint16_t gateId, double cooked, std::int32_t time,
                   std::uint16_t milliseconds) {
-  Qel5PutGateVal(state.clientId, gateId, PUT_VALUE_TWO, cooked, time, milliseconds);
+  Qel5PutGateVal(state.clientId, gateId, host::PUT_VALUE_CODE, cooked, time, milliseconds);
 }
 
 void handToHost(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {

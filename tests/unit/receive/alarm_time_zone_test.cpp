@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "receive/alarm_decoder.h"
+#include "receive/alarm_apply.h"
 #include "receive/alarm_message.h"
 #include "receive/dispatch.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
 #include "rtu_messages.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {
@@ -35,13 +35,13 @@ class ZoneTest : public test::ReceiveTest {
   // The alarm of gate 5 stamped with the day and time; what the host was handed.
   standin::host::PutValue alarmAt(std::uint16_t dayNumber, int hour, int minute) {
     registerRtu(state(), 7, "RTU1:AI.FLOW.X");
-    bindGates(7, {5}, 0x40);
+    bindGates(7, {5}, 0x40, 3);
     test::AlarmSpec a;
     a.dayNumber = dayNumber;
     a.timeOfDay = static_cast<std::uint16_t>(hour * 900 + minute * 15);
     a.ticks = 1;
     receive(MSG_ALARM, 0, test::alarmMessage({a}), 7);
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
     const auto puts = standin::host::putValues();
     EXPECT_EQ(puts.size(), 1u);
     return puts.empty() ? standin::host::PutValue{} : puts.back();

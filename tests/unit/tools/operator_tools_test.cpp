@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config_explain.h"
-#include "lifecycle/msd_database.h"
-#include "lifecycle/msd_records.h"
+#include "database/msd_database.h"
+#include "database/msd_records.h"
 #include "msd_tools.h"
 #include "plant_check.h"
 #include "state/tables.h"
