@@ -690,6 +690,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
   request.header = header;
   request.data.assign(data.begin(), data.end());
   request.result = dedado::bsi::BSI_SEND_OK;
+  request.sequence = clock::stamp().sequence;
   const std::uint16_t rtuAddress = headerU16(header, 3);
   const std::uint8_t function = header[5];
   const std::uint16_t msgId = headerU16(header, 6);
@@ -728,7 +729,9 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
       recordChange(*station, index, time, SignalChange::Cause::Write);
       changed(*station, index, time, true);
     }
-    requests_[requestIndex].taken = answer.taken;
+    for (const std::size_t index : answer.taken) {
+      requests_[requestIndex].taken.push_back({index, station->config.signals[index]});
+    }
     for (const auto& element : answer.elements) {
       if (element) {
         origin.carried.emplace_back(CarriedSignal{*element, station->config.signals[*element]});
@@ -736,6 +739,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
         origin.carried.emplace_back(std::nullopt);
       }
     }
+    requests_[requestIndex].answered = origin.carried;
     // A read asked with this field-select bit is answered with each signal's MSD and version.
     const bool versions = data.size() > 2 &&
                           (data[0] == OP_READ_BY_MSD || data[0] == OP_READ_BY_NAME) &&

@@ -101,11 +101,14 @@ struct Request {
   bsi::Header header{};
   std::vector<std::uint8_t> data;
   std::int32_t result = 0;
+  std::uint64_t sequence = 0;  // its place among the stand-ins' records (clock::stamp)
   // What the RTU made of it: whether an online RTU served it, whether its reply was then lost,
-  // and the signals whose write element it took (changed or not).
+  // and the signals whose write element it took (changed or not), as they stood after it.
   bool served = false;
   bool replyLost = false;
-  std::vector<std::size_t> taken;
+  std::vector<CarriedSignal> taken;
+  // A read's answer, element by element, as the RTU made it (nothing for an element refused).
+  std::vector<std::optional<CarriedSignal>> answered;
 };
 
 class Network final : public bsi::Backend {
