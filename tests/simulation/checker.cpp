@@ -33,7 +33,6 @@ MsdFile readMsdFile() {
 Checker::Checker(const standin::plant::Plant& plant, MsdFile before)
     : plant_(plant), targets_(gateTargets(plant)), truth_(plant), before_(std::move(before)) {
   saved_ = before_;
-  noteCrossed();
 }
 
 void Checker::fail(const char* invariant, std::string detail) {

@@ -57,6 +57,10 @@ struct MsdRecord {
 };
 using MsdFile = std::map<std::int32_t, MsdRecord>;  // gate id -> record, only records with an RTU
 
+// Whether a signal in `state` is the 4 value bytes `raw` as the driver keeps them: an analog value
+// as the float's bits; a logical state in the upper half.
+bool holdsRaw(const standin::sim::Signal& state, std::uint32_t raw);
+
 // "QelMSD.dat" in the current directory; empty when there is none.
 MsdFile readMsdFile();
 
@@ -109,7 +113,7 @@ class Checker final : public StepObserver {
   void judgePollAnswers();
   void checkPollSaved(const HandOver& handed, const standin::sim::CarriedSignal& element);
   void noteLearnt(const HandOver& handed);
-  void noteCrossed();
+  [[nodiscard]] bool crossed(std::int32_t gate) const;
 
   const standin::plant::Plant& plant_;
   std::map<std::int32_t, GateTarget> targets_;
@@ -127,7 +131,6 @@ class Checker final : public StepObserver {
   std::map<std::int32_t, std::uint32_t> lastRaw_;  // gate -> raw value last handed over
   // gate -> (when handed, when its request was sent) of each value from a reply
   std::map<std::int32_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>> replied_;
-  std::set<std::int32_t> crossed_;  // gates whose file MSD names another signal of their RTU
   std::set<std::int32_t> learnt_;   // gates that learnt their MSD from a message in this run
   std::set<std::int32_t> tainted_;  // gates an injected message handed a value, since then
   // receive-alive

@@ -18,33 +18,31 @@ std::string recordText(const MsdRecord& record) {
 
 }  // namespace
 
-// Gates whose MSD in the file this run finds names another signal of the gate's own RTU, at the
-// database version the RTU has: the gate's address moved to another signal of the same RTU since
-// the file was saved. The driver cannot see it (the README says so: poll after changing addresses
-// within an RTU), so such a gate is not judged by the signal it names until it learns its MSD in
-// this run.
-void Checker::noteCrossed() {
-  for (const auto& gate : plant_.gates) {
-    const auto target = targets_.find(gate.id);
-    const auto record = before_.find(gate.id);
-    if (target == targets_.end() || !target->second.rtu || record == before_.end()) continue;
-    const auto& rtu = plant_.rtus[*target->second.rtu];
-    if (record->second.rtuAddress != rtu.address || rtu.dbVersion != record->second.dbVersion) {
-      continue;
-    }
-    for (std::size_t s = 0; s < rtu.signals.size(); ++s) {
-      if (s != target->second.signal && rtu.signals[s].msd == record->second.msd) {
-        crossed_.insert(gate.id);
-      }
+// Whether the gate's MSD, as the file this run found holds it, names another signal of the gate's
+// own RTU under the database version it was saved with, while the gate has not learnt its MSD in
+// this run: the gate's address moved to another signal of the same RTU since the file was saved.
+// The driver cannot see it (the README says so: poll after changing addresses within an RTU), so
+// such a gate is not judged by the signal it names. The RTU may reach that version only later in
+// the run (a rebuild to the version the file was saved at), so this is asked each time.
+bool Checker::crossed(std::int32_t gate) const {
+  if (learnt_.contains(gate)) return false;
+  const auto target = targets_.find(gate);
+  const auto record = before_.find(gate);
+  if (target == targets_.end() || !target->second.rtu || record == before_.end()) return false;
+  const auto& rtu = plant_.rtus[*target->second.rtu];
+  if (record->second.rtuAddress != rtu.address || record->second.msd == 0) return false;
+  for (std::size_t s = 0; s < rtu.signals.size(); ++s) {
+    if (s == target->second.signal) continue;
+    if (truth_.msdUnder({rtu.address, s}, record->second.dbVersion) == record->second.msd) {
+      return true;
     }
   }
+  return false;
 }
 
-// A gate learns its MSD from a message whose bytes carry it with the database version: a reply
-// to a read by name, an alarm, an RBE report.
-// An injected malformed message may teach a gate any MSD (a reply read during a poll takes its MSD
-// and version from whatever follows its value): such a gate is not judged by its MSD until it
-// learns one from a well-formed message.
+// An injected malformed reply may teach a gate any MSD (a reply read by name takes its MSD and
+// version from whatever follows its value, the receive buffer's fill among it): such a gate is
+// not judged by the signal it names until a well-formed message hands it its own signal again.
 void Checker::noteLearnt(const HandOver& handed) {
   if (!handed.delivery) return;
   const auto& origin = truth_.deliveries()[*handed.delivery].origin;
@@ -55,12 +53,14 @@ void Checker::noteLearnt(const HandOver& handed) {
     return;
   }
   const auto own = ownSignal(gate);
-  if (!origin.versionSent || !own || origin.rtuAddress != own->first) return;
+  if (!own || origin.rtuAddress != own->first) return;
   for (const auto& element : origin.carried) {
-    if (element && element->signal == own->second) {
-      learnt_.insert(gate);
-      tainted_.erase(gate);
+    if (!element || element->signal != own->second || !handed.put.raw ||
+        !holdsRaw(element->state, *handed.put.raw)) {
+      continue;
     }
+    tainted_.erase(gate);
+    if (origin.versionSent) learnt_.insert(gate);
   }
 }
 

@@ -491,7 +491,10 @@ Plant drawSuccessor(SeededRandom& random, const Plant& before, std::uint64_t len
       // Back at an earlier database: what the first run learnt after a rebuild is stale.
       rtu.dbVersion = static_cast<std::uint16_t>(rtu.dbVersion > 1 ? rtu.dbVersion - 1 : 0xFFFF);
     } else if (roll < 50) {
-      // Another database: the same signals, their MSDs shuffled.
+      // Another database: the same signals, their MSDs shuffled, under another version (an RTU
+      // gives every database it builds a version of its own).
+      rtu.dbVersion = static_cast<std::uint16_t>(rtu.dbVersion + random.between(1000, 2000));
+      if (rtu.dbVersion == 0) rtu.dbVersion = 1;
       std::vector<std::uint16_t> msds;
       for (const auto& s : rtu.signals) msds.push_back(s.msd);
       for (std::size_t i = msds.size(); i > 1; --i) std::swap(msds[i - 1], msds[random.below(i)]);

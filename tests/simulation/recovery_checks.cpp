@@ -95,7 +95,7 @@ void Checker::checkRecovery(const PlantRun& run, std::size_t scan, bool end) {
       if (recoveriesJudged_.contains({k, gate.id})) continue;
       if (target == targets_.end() || target->second.form != GateTarget::Form::Plain) continue;
       if (!compiled_[gate.id] || target->second.rtu != span.rtu || !target->second.signal) continue;
-      if (crossed_.contains(gate.id) && !learnt_.contains(gate.id)) continue;
+      if (crossed(gate.id)) continue;
       const auto& reads = reads_[gate.id];
       // The gate's MSD worked before the outage: its last value before it came from a reply to
       // a request; the RTU's database must not have changed since that request was sent.

@@ -4,18 +4,12 @@
 #include <cstdio>
 
 #include "checker.h"
+#include "outside/openbsi.h"
 #include "outside/vpi.h"
 
 namespace dedado::simulation {
 
 namespace {
-
-// Whether a signal in `state` is the 4 value bytes `raw` as the driver keeps them: an analog value
-// as the float's bits; a logical state in the upper half.
-bool holdsRaw(const standin::sim::Signal& state, std::uint32_t raw) {
-  if (state.analog) return std::bit_cast<std::uint32_t>(state.value) == raw;
-  return (raw >> 16) == (state.on() ? 1u : 0u);
-}
 
 std::string rawText(std::uint32_t raw) {
   char text[64];
@@ -34,12 +28,33 @@ std::string stateText(const standin::sim::Signal& state) {
   return text;
 }
 
+// What a message is, in a few words: an alarm, an RBE report, or a reply to which request.
+std::string messageKind(const standin::sim::Delivery& delivery,
+                        const std::vector<standin::sim::Request>& requests) {
+  const auto type =
+      static_cast<std::uint16_t>(delivery.message.header[8] | delivery.message.header[9] << 8);
+  if (type == MSG_ALARM) return "an alarm message";
+  if (type == MSG_RBE) return "an RBE report";
+  if (!delivery.origin.answers) return "a message";
+  const auto& request = requests[*delivery.origin.answers];
+  if (request.data.empty()) return "a reply";
+  const bool byName = request.data[0] == 0x04;
+  const std::size_t elements = delivery.origin.carried.size();
+  return std::string("a reply to a read of ") + std::to_string(elements) + " signal" +
+         (elements == 1 ? "" : "s") + (byName ? " by name" : " by MSD");
+}
+
 std::uint32_t cellWord(const tools::ValueCell& cell) {
   return static_cast<std::uint32_t>(cell[0] | cell[1] << 8 | cell[2] << 16) |
          static_cast<std::uint32_t>(cell[3]) << 24;
 }
 
 }  // namespace
+
+bool holdsRaw(const standin::sim::Signal& state, std::uint32_t raw) {
+  if (state.analog) return std::bit_cast<std::uint32_t>(state.value) == raw;
+  return (raw >> 16) == (state.on() ? 1u : 0u);
+}
 
 void Checker::checkHandOver(const HandOver& handed) {
   const std::int32_t gate = handed.put.gateId;
@@ -61,7 +76,7 @@ void Checker::checkHandOver(const HandOver& handed) {
   }
   // Two signals of one RTU swapped between gates across runs: the file's MSD names another
   // signal of the gate's RTU at the RTU's own database version, which no driver can see.
-  if (crossed_.contains(gate) && !learnt_.contains(gate)) return;
+  if (crossed(gate)) return;
   // An injected message may have taught the gate any MSD (see noteLearnt).
   if (tainted_.contains(gate)) return;
   const auto own = ownSignal(gate);
@@ -86,8 +101,9 @@ void Checker::checkHandOver(const HandOver& handed) {
   }
   if (carried == nullptr) {
     fail("own-value", gateText(gate) + " (" + signalText(*own) + ") was handed " + rawText(raw) +
-                          " from a message of RTU " + std::to_string(delivery.origin.rtuAddress) +
-                          " built at " + std::to_string(delivery.origin.builtAt) + " ms carrying " +
+                          " from " + messageKind(delivery, truth_.requests()) + " of RTU " +
+                          std::to_string(delivery.origin.rtuAddress) + " built at " +
+                          std::to_string(delivery.origin.builtAt) + " ms carrying " +
                           (carriedText.empty() ? "no signal" : carriedText));
   }
 
@@ -128,7 +144,7 @@ void Checker::checkRead(const HostStep& step) {
                             " answered done, but no value was ever handed over for its slot");
     return;
   }
-  if ((crossed_.contains(*t.slot) && !learnt_.contains(*t.slot)) || tainted_.contains(*t.slot)) {
+  if ((crossed(*t.slot)) || tainted_.contains(*t.slot)) {
     return;
   }
   const auto own = ownSignal(step.gate);

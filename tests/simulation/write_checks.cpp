@@ -43,7 +43,7 @@ void Checker::checkWrite(const HostStep& step, std::size_t requestsBefore) {
     return;
   }
   // See checkHandOver: a gate whose file MSD names another signal of its RTU writes to it.
-  if (crossed_.contains(*t.slot) && !learnt_.contains(*t.slot)) return;
+  if (crossed(*t.slot)) return;
   if (tainted_.contains(*t.slot)) return;  // an injected message may have taught it any MSD
   const auto own = ownSignal(step.gate);
   if (!own) {
