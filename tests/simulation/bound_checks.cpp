@@ -18,14 +18,15 @@ namespace {
 
 // What each call of the host may take on the test clock, from the driver's own pauses: a start
 // pauses 1 s; a single read may retry a send refused for lack of buffers 30 times, 128 ms apart,
-// then settles 8 ms; a write sends once and waits 5002 pauses of 1 ms at most; a block read and an
+// then settles 8 ms; a write may first wait for the answer its gate's last write still owes, then
+// sends once, each wait 5002 pauses of 1 ms at most; a block read and an
 // MSD poll may wait 102 s for buffers, and retry 30 times, 1 s apart; a poll does so for each
 // packet and waits once more after the last.
 constexpr std::uint64_t START_MS = 1000;
 constexpr std::uint64_t BUFFER_WAIT_MS = std::uint64_t{BUFFER_WAIT_PAUSES} * BUFFER_WAIT_PAUSE_MS;
 constexpr std::uint64_t SINGLE_READ_MS = std::uint64_t{SEND_RETRIES} * 128 + 8;
 constexpr std::uint64_t BULK_SEND_MS = std::uint64_t{SEND_RETRIES} * 1000 + 256;
-constexpr std::uint64_t WRITE_MS = WRITE_WAIT_LIMIT + 2;
+constexpr std::uint64_t WRITE_MS = 2 * (WRITE_WAIT_LIMIT + 2);
 constexpr std::uint64_t PAUSE_SLICE_MS = 100;
 // The receive thread sees the host's stop at its next look, within its idle pause of 8 ms; one
 // message in hand may delay it, never by a pause.

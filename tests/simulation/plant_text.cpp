@@ -179,6 +179,7 @@ void writeExpectation(std::ostringstream& out, const Expectation& expect) {
   if (expect.hostValue) out << "host_value = " << doubleText(*expect.hostValue) << "\n";
   if (expect.flags) out << "flags = " << quoted(*expect.flags) << "\n";
   if (expect.count != 1) out << "count = " << expect.count << "\n";
+  if (expect.never) out << "never = true\n";
   if (!expect.note.empty()) out << "note = " << quoted(expect.note) << "\n";
 }
 

@@ -409,7 +409,9 @@ TEST_F(SimulatedNetwork, TheTruthBehindEachMessageIsKept) {
   const auto requests = network_->requestsSince(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].served);
-  EXPECT_EQ(requests[0].taken, (std::vector<std::size_t>{0}));
+  ASSERT_EQ(requests[0].taken.size(), 1u);
+  EXPECT_EQ(requests[0].taken[0].signal, 0u);
+  EXPECT_EQ(requests[0].taken[0].state.value, 60.0f);
   const auto changes = network_->changesSince(0);
   ASSERT_EQ(changes.size(), 3u);
   EXPECT_EQ(changes[0].cause, standin::sim::SignalChange::Cause::Initial);
