@@ -54,6 +54,12 @@ Element decodeElement(VpiState& state, wire::Reader& in, std::uint16_t gateId, b
       err(host::LOG_NOTICE, "DedADO: Can not find tag for gate %s (%X)",
           gateName(state, gateId).text, error);
       store(gate.status, GATE_PENDING);
+      // During a poll the gate was asked for by name: the RTU knows no such signal, so whatever
+      // MSD the gate held names none of its signals.
+      if (load(state.msdPolling) == 1) {
+        store(gate.msd, 0);
+        store(gate.dbVersion, 0);
+      }
       return Element::REFUSED;
     }
   }
