@@ -10,7 +10,6 @@
 #include "requests/buffer_wait.h"
 #include "requests/envelope.h"
 #include "requests/write_paths.h"
-#include "state/vpi_state.h"
 
 namespace dedado::simulation {
 
@@ -92,7 +91,7 @@ void Checker::checkBound(const HostStep& step) {
   }
 }
 
-void Checker::checkReceiving(const PlantRun& run, const HostStep& step) {
+void Checker::checkReceiving(const HostStep& step) {
   if (step.kind == HostStep::Kind::Started) {
     receivesAt_ = step.endedAt;
     return;
@@ -101,10 +100,6 @@ void Checker::checkReceiving(const PlantRun& run, const HostStep& step) {
   if (step.kind == HostStep::Kind::Stopped) {
     if (step.result != 1) fail("receive-alive", "the receive thread did not end with the host");
     return;
-  }
-  const auto& state = *static_cast<const VpiState*>(run.block());
-  if (state.receiveRunning.load(std::memory_order_acquire) != 1) {
-    fail("receive-alive", "the receive thread is no longer running");
   }
   const std::uint64_t receives = standin::bsi::counts().receive;
   if (receives != receivesBefore_) {

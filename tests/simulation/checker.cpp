@@ -86,7 +86,7 @@ void Checker::afterStep(const PlantRun& run, const HostStep& step) {
       break;
   }
   checkBound(step);
-  checkReceiving(run, step);
+  checkReceiving(step);
   checkPlantWire();
   checkMsdFile();
   if (step.kind == HostStep::Kind::Read || step.kind == HostStep::Kind::Stopped) {

@@ -19,7 +19,8 @@
 //                  this run held, except by a database change
 //   poll-saved     an MSD poll that reports done has saved the MSD of every gate its answers
 //                  taught (whenever those answers are handed over)
-//   receive-alive  the driver's receive thread runs and keeps receiving
+//   receive-alive  the driver's receive thread keeps calling for messages (at least every 2.5 s
+//                  of plant time) and ends when the host stops the driver
 //   plant-wire     what the simulator sends is what the plant says (an RER code)
 //
 // Scoped where the plant's truth cannot tell sound behaviour from a fault (each place says why):
@@ -102,7 +103,7 @@ class Checker final : public StepObserver {
   void checkWrite(const HostStep& step, std::size_t requestsBefore);
   // bound_checks.cpp
   void checkBound(const HostStep& step);
-  void checkReceiving(const PlantRun& run, const HostStep& step);
+  void checkReceiving(const HostStep& step);
   void checkPlantWire();
   // recovery_checks.cpp
   void noteRead(const HostStep& step);

@@ -153,7 +153,8 @@ void drawDriver(SeededRandom& random, Plant& plant) {
     plant.driver.alarms = random.chance(75);
     plant.driver.rbe = random.chance(75);
     if (random.chance(85))
-      plant.driver.rbeRateSeconds = static_cast<std::int32_t>(random.between(0, 30));
+      plant.driver.rbeRateSeconds = static_cast<std::int32_t>(
+          random.chance(70) ? random.between(0, 5) : random.between(6, 30));
     return;
   }
   const std::vector<std::string> lines = {
@@ -427,7 +428,20 @@ void drawScenario(SeededRandom& random, Plant& plant, std::uint64_t lengthMs) {
     const auto start = random.between(1000, last);
     const auto events = random.between(2, 8);
     for (std::int64_t i = 0; i < events; ++i) {
-      drawEvent(random, plant, rtu, static_cast<std::uint64_t>(start + random.between(0, 8000)));
+      const auto at = static_cast<std::uint64_t>(start + random.between(0, 8000));
+      // An episode writes more and rebuilds more: a write meets a rebuild, an outage, a report.
+      const auto focus = random.below(100);
+      if (focus < 25) {
+        const GateDefinition& gate = drawWrittenGate(random, plant, &rtu);
+        ScenarioEvent write = event(at, Action::Write);
+        write.gate = gate.id;
+        write.value = drawWrittenValue(random, gate);
+        plant.scenario.push_back(write);
+      } else if (focus < 32) {
+        plant.scenario.push_back(event(at, Action::DatabaseChange, rtu.name));
+      } else {
+        drawEvent(random, plant, rtu, at);
+      }
     }
   }
   std::stable_sort(plant.scenario.begin(), plant.scenario.end(),

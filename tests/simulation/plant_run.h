@@ -55,7 +55,6 @@ class PlantRun {
   [[nodiscard]] const standin::plant::Plant& plant() const { return plant_; }
   [[nodiscard]] standin::sim::Network& network() const { return *network_; }
   [[nodiscard]] const std::map<std::int32_t, tools::HostGate>& gates() const { return gates_; }
-  [[nodiscard]] void* block() const { return host_.block(); }
   [[nodiscard]] std::uint64_t end() const { return end_; }
 
  private:
