@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "case_run.h"
+#include "plant/plant_file.h"
 #include "plant_text.h"
 #include "shrink.h"
 
@@ -45,6 +46,7 @@ struct Options {
   std::uint64_t twice = 10;
   std::optional<std::string> plants;
   std::optional<std::string> shrinkTo;
+  std::vector<std::string> plantFiles;
   bool stopAtFirst = false;
   std::string self;
 };
@@ -110,6 +112,10 @@ std::optional<Options> parse(int argc, char** argv) {
       const char* text = next();
       if (text == nullptr) return std::nullopt;
       o.shrinkTo = text;
+    } else if (arg == "--plant") {
+      const char* text = next();
+      if (text == nullptr) return std::nullopt;
+      o.plantFiles.emplace_back(text);
     } else if (arg == "--stop-at-first") {
       o.stopAtFirst = true;
     } else {
@@ -197,7 +203,42 @@ int oneSeed(const Options& options) {
     return 0;
   }
   printViolation(report, options);
+  if (options.shrinkTo) {
+    shrinkAndWrite(module, options.module, *options.seed, report.firstViolation()->invariant,
+                   *options.shrinkTo, options.self);
+  }
   return 1;
+}
+
+// Plant files played in order in one directory, with the invariants.
+int plantFiles(const Options& options) {
+  const tools::Module module(options.module);
+  if (!module.loaded()) {
+    std::fprintf(stderr, "dedado_simulate: %s\n", module.error().c_str());
+    return 2;
+  }
+  std::vector<standin::plant::Plant> plants;
+  for (const auto& file : options.plantFiles) {
+    auto loaded = standin::plant::loadPlantFile(file);
+    if (!loaded.plant) {
+      std::fprintf(stderr, "dedado_simulate: %s\n", loaded.error.c_str());
+      return 2;
+    }
+    plants.push_back(std::move(*loaded.plant));
+  }
+  const CaseReport report = runPlants(module, plants, 0);
+  for (std::size_t r = 0; r < report.runs.size(); ++r) {
+    std::printf("%s: %zu host steps, %llu invariant checks\n", options.plantFiles[r].c_str(),
+                report.runs[r].steps, static_cast<unsigned long long>(report.runs[r].checks));
+  }
+  std::size_t run = 0;
+  if (const Violation* v = report.firstViolation(&run)) {
+    std::printf("  FAILED %s after step %zu at %s (%s):\n    %s\n", v->invariant.c_str(), v->step,
+                secondsText(v->at).c_str(), options.plantFiles[run].c_str(), v->detail.c_str());
+    return 1;
+  }
+  std::printf("  every invariant held\n");
+  return 0;
 }
 
 // ---- the campaign: worker processes ----------------------------------------------------------
@@ -375,6 +416,7 @@ int campaign(const Options& options) {
   }
   Totals totals;
   bool stopping = false;
+  auto lastProgress = Clock::now();
   std::size_t running = workers.size();
   while (running > 0) {
     std::vector<pollfd> fds;
@@ -403,7 +445,7 @@ int campaign(const Options& options) {
         int status = 0;
         waitpid(w.pid, &status, 0);
         const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (w.seed) {
+        if (w.seed && !stopping) {
           Failure f;
           f.seed = *w.seed;
           f.invariant = "crash";
@@ -425,7 +467,7 @@ int campaign(const Options& options) {
         } else if (w.hung && !stopping) {
           startWorker(o, w, w.index, deadline);
           continue;
-        } else if (!clean && !w.hung) {
+        } else if (!clean && !w.hung && !stopping) {
           std::fprintf(stderr, "dedado_simulate: worker %u could not run:%s\n", w.k,
                        tailOf(w.errors, 5).c_str());
         }
@@ -447,6 +489,14 @@ int campaign(const Options& options) {
         ++w.index;
         w.hung = true;
       }
+    }
+    if (Clock::now() - lastProgress > std::chrono::seconds(60)) {
+      lastProgress = Clock::now();
+      const double elapsed = std::chrono::duration<double>(lastProgress - began).count();
+      std::printf("... %llu seeds in %.0f s (%.2f/s), %zu failures\n",
+                  static_cast<unsigned long long>(totals.seeds), elapsed,
+                  static_cast<double>(totals.seeds) / elapsed, totals.failures.size());
+      std::fflush(stdout);
     }
     if (stopping) {
       for (auto& w : workers) {
@@ -500,7 +550,8 @@ int campaign(const Options& options) {
       const pid_t pid = fork();
       if (pid == 0) {
         const tools::Module module(o.module);
-        std::_Exit(shrinkAndWrite(module, f.seed, f.invariant, *o.shrinkTo, o.self) ? 0 : 1);
+        std::_Exit(shrinkAndWrite(module, o.module, f.seed, f.invariant, *o.shrinkTo, o.self) ? 0
+                                                                                              : 1);
       }
       int status = 0;
       waitpid(pid, &status, 0);
@@ -515,11 +566,13 @@ int campaignMain(int argc, char** argv) {
   const auto options = parse(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: dedado_simulate --seed S [--plants DIR]\n"
+                 "usage: dedado_simulate --seed S [--plants DIR] [--shrink DIR]\n"
+                 "       dedado_simulate --plant FILE [--plant FILE2]\n"
                  "       dedado_simulate [--seeds N] [--from S | --rotating TEXT] [--minutes T] "
                  "[--jobs J] [--twice K] [--shrink DIR] [--stop-at-first] [--module PATH]\n");
     return 2;
   }
+  if (!options->plantFiles.empty()) return plantFiles(*options);
   if (options->seed) return oneSeed(*options);
   return campaign(*options);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The command line of the seeded simulation.
 //
-//   dedado_simulate --seed S [--plants DIR]
+//   dedado_simulate --seed S [--plants DIR] [--shrink DIR]
 //       plays one seed in this process and says what it found; with --plants, writes the case's
-//       plant files to DIR, so that `dedado run --virtual --plant FILE` plays it.
+//       plant files to DIR, so that `dedado run --virtual --plant FILE` plays it; with --shrink,
+//       writes the smallest plant files that still break its first invariant to DIR.
+//   dedado_simulate --plant FILE [--plant FILE2]
+//       plays plant files in order in one directory with the invariants (a shrunk failure).
 //   dedado_simulate [--seeds N] [--from S | --rotating TEXT] [--minutes T] [--jobs J]
 //                   [--twice K] [--shrink DIR] [--stop-at-first]
 //       a campaign: seeds S, S+1 ... (N of them, 100 by default, or as many as T minutes of

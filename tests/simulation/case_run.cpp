@@ -84,7 +84,7 @@ CaseReport runPlants(const tools::Module& module, const std::vector<standin::pla
       report.runs.push_back({});
       report.runs.back().violations.push_back(
           {"plant-text", name + ": the plant read back from its file is not the plant written", 0,
-           0});
+           0, std::nullopt});
       return report;
     }
     report.plants.push_back(std::move(*loaded.plant));
@@ -104,8 +104,8 @@ CaseReport runCase(const tools::Module& module, const SimCase& drawn, bool twice
     if (report.runs[r].journal != again.runs[r].journal) {
       report.runs[r].violations.push_back(
           {"determinism",
-           "two runs of the seed gave different journals (run " + std::to_string(r + 1) + ")", 0,
-           0});
+           "two runs of the seed gave different journals (run " + std::to_string(r + 1) + ")", 0, 0,
+           std::nullopt});
     }
   }
   return report;

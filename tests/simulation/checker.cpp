@@ -35,10 +35,11 @@ Checker::Checker(const standin::plant::Plant& plant, MsdFile before)
   saved_ = before_;
 }
 
-void Checker::fail(const char* invariant, std::string detail) {
+void Checker::fail(const char* invariant, std::string detail,
+                   std::optional<Violation::Evidence> evidence) {
   // One report per invariant and run: the first is the one to replay.
   if (!failedInvariants_.insert(invariant).second) return;
-  violations_.push_back({invariant, std::move(detail), steps_, now_});
+  violations_.push_back({invariant, std::move(detail), steps_, now_, evidence});
 }
 
 std::string Checker::gateText(std::int32_t gate) const {
@@ -69,6 +70,7 @@ void Checker::afterStep(const PlantRun& run, const HostStep& step) {
   const auto handed = truth_.update(run.network());
   if (step.kind == HostStep::Kind::Compiled) compiled_[step.gate] = step.result == VPI_DONE;
   notePollSave(step, requestsBefore_);
+  noteInjectedReplies();
   for (const auto& h : handed) {
     checkHandOver(h);
     noteLearnt(h);

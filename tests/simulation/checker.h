@@ -47,6 +47,16 @@ struct Violation {
   std::string detail;
   std::size_t step = 0;  // the host step after which it was seen (0: the first)
   std::uint64_t at = 0;  // virtual milliseconds
+  // What a plant file's expectation needs to state it, where one can.
+  struct Evidence {
+    enum class Source { Reply, Alarm, Rbe, Read, Write };
+    Source source = Source::Reply;
+    std::int32_t gate = 0;
+    std::uint32_t raw = 0;         // the value handed over, or the cell a read answered
+    std::uint64_t when = 0;        // when handed over or read; a write's scheduled time
+    std::int32_t soundResult = 0;  // a write: what a sound driver answers there
+  };
+  std::optional<Evidence> evidence;
 };
 
 // A record of the MSD database file: the gate's RTU, MSD and database version.
@@ -87,7 +97,8 @@ class Checker final : public StepObserver {
     std::int32_t result = 0;
   };
 
-  void fail(const char* invariant, std::string detail);
+  void fail(const char* invariant, std::string detail,
+            std::optional<Violation::Evidence> evidence = std::nullopt);
   void counted(const char* invariant) {
     ++checks_;
     ++byInvariant_[invariant];
@@ -114,6 +125,7 @@ class Checker final : public StepObserver {
   void judgePollAnswers();
   void checkPollSaved(const HandOver& handed, const standin::sim::CarriedSignal& element);
   void noteLearnt(const HandOver& handed);
+  void noteInjectedReplies();
   [[nodiscard]] bool crossed(std::int32_t gate) const;
 
   const standin::plant::Plant& plant_;
@@ -133,7 +145,8 @@ class Checker final : public StepObserver {
   // gate -> (when handed, when its request was sent) of each value from a reply
   std::map<std::int32_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>> replied_;
   std::set<std::int32_t> learnt_;   // gates that learnt their MSD from a message in this run
-  std::set<std::int32_t> tainted_;  // gates an injected message handed a value, since then
+  std::set<std::int32_t> tainted_;  // gates an injected message may have reached, since then
+  std::size_t injectedSeen_ = 0;    // deliveries looked at by noteInjectedReplies
   // receive-alive
   std::uint64_t receivesBefore_ = 0;
   std::uint64_t receivesAt_ = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "checker.h"
+#include "outside/openbsi.h"
 #include "outside/vpi.h"
 
 namespace dedado::simulation {
@@ -61,6 +62,25 @@ void Checker::noteLearnt(const HandOver& handed) {
     }
     tainted_.erase(gate);
     if (origin.versionSent) learnt_.insert(gate);
+  }
+}
+
+// An injected malformed reply is walked over the RTU's gates from its msg id on, and read from
+// the receive buffer's fill it can refuse every one of them (an empty body reads as 255 elements,
+// each refused): during a poll a refusal forgets the gate's MSD. Which gates it reached leaves no
+// trace but the driver's own table, so every gate of that RTU counts as reached.
+void Checker::noteInjectedReplies() {
+  const auto& deliveries = truth_.deliveries();
+  for (; injectedSeen_ < deliveries.size(); ++injectedSeen_) {
+    const auto& d = deliveries[injectedSeen_];
+    const auto type = static_cast<std::uint16_t>(d.message.header[8] | d.message.header[9] << 8);
+    if (!d.origin.injected || type != MSG_RDB_REPLY) continue;
+    for (const auto& [gate, target] : targets_) {
+      if (target.rtu && plant_.rtus[*target.rtu].address == d.origin.rtuAddress) {
+        tainted_.insert(gate);
+        learnt_.erase(gate);
+      }
+    }
   }
 }
 

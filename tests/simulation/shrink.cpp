@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "case_run.h"
 #include "expectations.h"
 #include "plant_draw.h"
 #include "plant_text.h"
+#include "run_command.h"
+#include "unique_directory.h"
 
 namespace dedado::simulation {
 
@@ -208,8 +211,9 @@ Shrunk shrinkPlants(const tools::Module& module, std::vector<Plant> plants, std:
   return result;
 }
 
-bool shrinkAndWrite(const tools::Module& module, std::uint64_t seed, const std::string& invariant,
-                    const std::string& directory, const std::string& self) {
+bool shrinkAndWrite(const tools::Module& module, const std::string& modulePath, std::uint64_t seed,
+                    const std::string& invariant, const std::string& directory,
+                    const std::string& self) {
   const SimCase drawn = drawCase(seed);
   std::printf("shrinking seed %llu (%s)...\n", static_cast<unsigned long long>(seed),
               invariant.c_str());
@@ -221,29 +225,70 @@ bool shrinkAndWrite(const tools::Module& module, std::uint64_t seed, const std::
     return false;
   }
   const CaseReport report = runPlants(module, shrunk.plants, seed);
-  addExpectations(shrunk.plants, report, invariant);
+  const bool stated = addExpectations(shrunk.plants, report, invariant);
+
+  // As tests/plants/ has them: NAME.toml, and NAME.before.toml run first in the same directory.
   std::filesystem::create_directories(directory);
+  const std::string name = "sim-seed-" + std::to_string(seed);
   const std::size_t runs = shrunk.plants.size();
-  std::string replay;
+  std::vector<std::filesystem::path> paths;
   for (std::size_t i = 0; i < runs; ++i) {
-    const auto path = std::filesystem::path(directory) / ("sim-" + plantFileName(seed, i, runs));
-    replay += (i > 0 ? " && " : "") + std::string("dedado run --virtual --plant ") + path.string() +
-              (runs > 1 ? " --dir DIR" + std::string(i == 0 ? " --fresh" : "") : "");
+    paths.push_back(std::filesystem::path(directory) /
+                    (name + (i + 1 < runs ? ".before" : "") + ".toml"));
+  }
+  std::string replay;
+  std::string simulate = self;
+  for (std::size_t i = 0; i < runs; ++i) {
+    replay += (i > 0 ? " && " : "") + std::string("dedado run --virtual --plant ") +
+              paths[i].string() +
+              (runs > 1 ? std::string(" --dir DIR") + (i == 0 ? " --fresh" : "") : "");
+    simulate += " --plant " + paths[i].string();
   }
   for (std::size_t i = 0; i < runs; ++i) {
-    const auto path = std::filesystem::path(directory) / ("sim-" + plantFileName(seed, i, runs));
     std::string heading = "Found by the seeded simulation: seed " + std::to_string(seed) +
                           ", invariant " + invariant + " (" + self + " --seed " +
                           std::to_string(seed) + ").\n" + shrunk.detail + "\nShrunk in " +
-                          std::to_string(shrunk.evaluations) + " runs. Replay: " + replay;
+                          std::to_string(shrunk.evaluations) + " runs.\nReplay: " + replay +
+                          "\nWith the invariants: " + simulate;
     if (runs > 1) {
       heading += "\nRun " + std::to_string(i + 1) + " of " + std::to_string(runs) +
                  " in one directory: each run finds the MSD file of the one before.";
     }
-    std::ofstream(path) << plantText(shrunk.plants[i], heading);
-    std::printf("  wrote %s\n", path.string().c_str());
+    if (!stated) {
+      heading +=
+          "\nNo expectation of a plant file states this invariant: replay it with the "
+          "invariants.";
+    }
+    std::ofstream(paths[i]) << plantText(shrunk.plants[i], heading);
+    std::printf("  wrote %s\n", paths[i].string().c_str());
   }
-  std::printf("  %s\n  replay: %s\n", shrunk.detail.c_str(), replay.c_str());
+  std::printf("  %s\n  replay: %s\n  with the invariants: %s\n", shrunk.detail.c_str(),
+              replay.c_str(), simulate.c_str());
+  if (stated) {
+    // The dedado command plays the files as the heading says, and its verdict must fail.
+    std::error_code ignored;
+    const auto where = tools::makeUniqueDirectory(std::filesystem::temp_directory_path(),
+                                                  "dedado-shrunk-", ignored);
+    int code = 0;
+    for (std::size_t i = 0; i < runs; ++i) {
+      tools::RunOptions options;
+      options.modulePath = modulePath;
+      options.plantPath = std::filesystem::absolute(paths[i]).string();
+      options.directory = where.string();
+      options.fresh = i == 0;
+      options.virtualTime = true;
+      options.view = tools::RunView::Lines;
+      std::ostringstream out;
+      std::ostringstream errors;
+      code = tools::runPlant(options, out, errors);
+    }
+    std::filesystem::remove_all(where, ignored);
+    std::printf("  dedado run --virtual on them: %s (exit code %d)\n",
+                code == tools::EXIT_FAILED ? "the verdict fails, as the invariant did"
+                                           : "the verdict does not fail",
+                code);
+    return code == tools::EXIT_FAILED;
+  }
   return true;
 }
 

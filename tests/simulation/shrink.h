@@ -24,9 +24,12 @@ Shrunk shrinkPlants(const tools::Module& module, std::vector<standin::plant::Pla
                     std::uint64_t seed, const std::string& invariant, std::size_t budget = 2000);
 
 // Draws the seed's case, shrinks it, and writes the smallest as plant files to `directory`, with
-// a heading that says the seed, the invariant and how to replay it. False when the seed does not
-// break the invariant.
-bool shrinkAndWrite(const tools::Module& module, std::uint64_t seed, const std::string& invariant,
-                    const std::string& directory, const std::string& self);
+// a heading that says the seed, the invariant and how to replay it, and an expectation that
+// states the failure where one can; then plays them with the dedado command's main job (the
+// module at `modulePath`), whose verdict must fail. False when the seed does not break the
+// invariant, or the written files do not fail as they should.
+bool shrinkAndWrite(const tools::Module& module, const std::string& modulePath, std::uint64_t seed,
+                    const std::string& invariant, const std::string& directory,
+                    const std::string& self);
 
 }  // namespace dedado::simulation

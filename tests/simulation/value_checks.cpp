@@ -99,22 +99,39 @@ void Checker::checkHandOver(const HandOver& handed) {
                                 truth_.requests()[*delivery.origin.answers].at);
     checkPollSaved(handed, *carried);
   }
+  // What a plant file can state of it: the gate never takes this value there, where the gate's
+  // own signal never held it.
+  std::optional<Violation::Evidence> evidence;
+  if (!truth_.heldBetween(*own, 0, handed.put.stamp.at,
+                          [&](const standin::sim::Signal& s) { return holdsRaw(s, raw); })) {
+    const auto type =
+        static_cast<std::uint16_t>(delivery.message.header[8] | delivery.message.header[9] << 8);
+    using Source = Violation::Evidence::Source;
+    evidence = Violation::Evidence{type == MSG_ALARM ? Source::Alarm
+                                   : type == MSG_RBE ? Source::Rbe
+                                                     : Source::Reply,
+                                   gate, raw, handed.put.stamp.at, 0};
+  }
   if (carried == nullptr) {
-    fail("own-value", gateText(gate) + " (" + signalText(*own) + ") was handed " + rawText(raw) +
-                          " from " + messageKind(delivery, truth_.requests()) + " of RTU " +
-                          std::to_string(delivery.origin.rtuAddress) + " built at " +
-                          std::to_string(delivery.origin.builtAt) + " ms carrying " +
-                          (carriedText.empty() ? "no signal" : carriedText));
+    fail("own-value",
+         gateText(gate) + " (" + signalText(*own) + ") was handed " + rawText(raw) + " from " +
+             messageKind(delivery, truth_.requests()) + " of RTU " +
+             std::to_string(delivery.origin.rtuAddress) + " built at " +
+             std::to_string(delivery.origin.builtAt) + " ms carrying " +
+             (carriedText.empty() ? "no signal" : carriedText),
+         evidence);
   }
 
   counted("value-held");
   const std::uint64_t since = truth_.knownRebuild(own->first, handed.put.stamp.sequence);
   if (!truth_.heldBetween(*own, since, handed.put.stamp.at,
                           [&](const standin::sim::Signal& s) { return holdsRaw(s, raw); })) {
-    fail("value-held", gateText(gate) + " was handed " + rawText(raw) + ", which " +
-                           signalText(*own) + " never held from " + std::to_string(since) +
-                           " ms (its RTU's latest rebuild the driver knew of) to " +
-                           std::to_string(handed.put.stamp.at) + " ms");
+    fail("value-held",
+         gateText(gate) + " was handed " + rawText(raw) + ", which " + signalText(*own) +
+             " never held from " + std::to_string(since) +
+             " ms (its RTU's latest rebuild the driver knew of) to " +
+             std::to_string(handed.put.stamp.at) + " ms",
+         evidence);
   }
 }
 
@@ -127,13 +144,18 @@ void Checker::checkRead(const HostStep& step) {
     counted("read-answer");
     const auto last = lastRaw_.find(step.gate);
     const std::uint32_t cell = cellWord(step.cell);
+    const Violation::Evidence evidence{Violation::Evidence::Source::Read, step.gate, cell,
+                                       step.endedAt, 0};
     if (last == lastRaw_.end()) {
-      fail("read-answer", "a read of " + gateText(step.gate) + " answered done with " +
-                              rawText(cell) + ", but no value was ever handed over for it");
+      fail("read-answer",
+           "a read of " + gateText(step.gate) + " answered done with " + rawText(cell) +
+               ", but no value was ever handed over for it",
+           evidence);
     } else if (last->second != cell) {
-      fail("read-answer", "a read of " + gateText(step.gate) + " answered done with " +
-                              rawText(cell) + ", but the last value handed over was " +
-                              rawText(last->second));
+      fail("read-answer",
+           "a read of " + gateText(step.gate) + " answered done with " + rawText(cell) +
+               ", but the last value handed over was " + rawText(last->second),
+           evidence);
     }
     return;
   }

@@ -35,6 +35,10 @@ void Checker::checkWrite(const HostStep& step, std::size_t requestsBefore) {
   const GateTarget& t = target->second;
   if (t.form != GateTarget::Form::Plain && t.form != GateTarget::Form::Bit) return;
   counted("write-taken");
+  auto evidence = [&](bool served) {
+    return Violation::Evidence{Violation::Evidence::Source::Write, step.gate, 0, step.scheduledAt,
+                               served ? VPI_REJECT : VPI_COMM_FAIL};
+  };
   const std::string what = "the write of " + std::to_string(step.value) + " to " +
                            gateText(step.gate) + " at " + std::to_string(step.startedAt) +
                            " ms reported done";
@@ -62,7 +66,8 @@ void Checker::checkWrite(const HostStep& step, std::size_t requestsBefore) {
   if (rtuOf(*sent) != own->first || !sent->served) {
     fail("write-taken",
          what + ", but RTU " + std::to_string(own->first) + " never took its request (" +
-             (rtuOf(*sent) != own->first ? "sent to another RTU" : "RTU offline") + ")");
+             (rtuOf(*sent) != own->first ? "sent to another RTU" : "RTU offline") + ")",
+         evidence(sent->served));
     return;
   }
   const auto taken = std::find_if(sent->taken.begin(), sent->taken.end(),
@@ -70,8 +75,10 @@ void Checker::checkWrite(const HostStep& step, std::size_t requestsBefore) {
   if (taken == sent->taken.end()) {
     std::string others;
     for (const auto& c : sent->taken) others += " " + signalText({own->first, c.signal});
-    fail("write-taken", what + ", but the RTU did not take it on " + signalText(*own) +
-                            (others.empty() ? " (it took nothing)" : " (it took:" + others + ")"));
+    fail("write-taken",
+         what + ", but the RTU did not take it on " + signalText(*own) +
+             (others.empty() ? " (it took nothing)" : " (it took:" + others + ")"),
+         evidence(true));
     return;
   }
   const auto& after = taken->state;
