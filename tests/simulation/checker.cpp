@@ -70,11 +70,12 @@ void Checker::afterStep(const PlantRun& run, const HostStep& step) {
   const auto handed = truth_.update(run.network());
   if (step.kind == HostStep::Kind::Compiled) compiled_[step.gate] = step.result == VPI_DONE;
   notePollSave(step, requestsBefore_);
-  noteInjectedReplies();
   for (const auto& h : handed) {
+    if (h.delivery) noteInjectedReplies(*h.delivery + 1);
     checkHandOver(h);
     noteLearnt(h);
   }
+  noteInjectedReplies(truth_.deliveries().size());
   judgePollAnswers();
   switch (step.kind) {
     case HostStep::Kind::Read:

@@ -125,7 +125,8 @@ class Checker final : public StepObserver {
   void judgePollAnswers();
   void checkPollSaved(const HandOver& handed, const standin::sim::CarriedSignal& element);
   void noteLearnt(const HandOver& handed);
-  void noteInjectedReplies();
+  // Deliveries before index `upTo`, in the order they came, among the hand-overs.
+  void noteInjectedReplies(std::size_t upTo);
   [[nodiscard]] bool crossed(std::int32_t gate) const;
 
   const standin::plant::Plant& plant_;

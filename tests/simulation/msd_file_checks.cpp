@@ -43,7 +43,8 @@ bool Checker::crossed(std::int32_t gate) const {
 
 // An injected malformed reply may teach a gate any MSD (a reply read by name takes its MSD and
 // version from whatever follows its value, the receive buffer's fill among it): such a gate is
-// not judged by the signal it names until a well-formed message hands it its own signal again.
+// not judged by the signal it names until a well-formed message that surely teaches its MSD hands
+// it its own signal again.
 void Checker::noteLearnt(const HandOver& handed) {
   if (!handed.delivery) return;
   const auto& origin = truth_.deliveries()[*handed.delivery].origin;
@@ -55,12 +56,25 @@ void Checker::noteLearnt(const HandOver& handed) {
   }
   const auto own = ownSignal(gate);
   if (!own || origin.rtuAddress != own->first) return;
+  // Whether the driver surely stored the MSD and version the message carried: an alarm or RBE
+  // record always does, as does an answer to a poll; an answer to a read by name only when the
+  // gate had no MSD as it came (an injected reply may have set one just before).
+  const auto& delivery = truth_.deliveries()[*handed.delivery];
+  const auto type =
+      static_cast<std::uint16_t>(delivery.message.header[8] | delivery.message.header[9] << 8);
+  bool stored = type == MSG_ALARM || type == MSG_RBE;
+  for (const auto& poll : polls_) {
+    if (origin.answers && *origin.answers >= poll.firstRequest &&
+        *origin.answers < poll.endRequest) {
+      stored = true;
+    }
+  }
   for (const auto& element : origin.carried) {
     if (!element || element->signal != own->second || !handed.put.raw ||
         !holdsRaw(element->state, *handed.put.raw)) {
       continue;
     }
-    tainted_.erase(gate);
+    if (stored) tainted_.erase(gate);
     if (origin.versionSent) learnt_.insert(gate);
   }
 }
@@ -69,9 +83,9 @@ void Checker::noteLearnt(const HandOver& handed) {
 // the receive buffer's fill it can refuse every one of them (an empty body reads as 255 elements,
 // each refused): during a poll a refusal forgets the gate's MSD. Which gates it reached leaves no
 // trace but the driver's own table, so every gate of that RTU counts as reached.
-void Checker::noteInjectedReplies() {
+void Checker::noteInjectedReplies(std::size_t upTo) {
   const auto& deliveries = truth_.deliveries();
-  for (; injectedSeen_ < deliveries.size(); ++injectedSeen_) {
+  for (; injectedSeen_ < deliveries.size() && injectedSeen_ < upTo; ++injectedSeen_) {
     const auto& d = deliveries[injectedSeen_];
     const auto type = static_cast<std::uint16_t>(d.message.header[8] | d.message.header[9] << 8);
     if (!d.origin.injected || type != MSG_RDB_REPLY) continue;

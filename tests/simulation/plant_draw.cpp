@@ -500,13 +500,10 @@ Plant drawSuccessor(SeededRandom& random, const Plant& before, std::uint64_t len
   Plant plant = before;
   plant.scenario.clear();
   for (auto& rtu : plant.rtus) {
-    const auto roll = random.below(100);
-    if (roll < 30) {
-      // Back at an earlier database: what the first run learnt after a rebuild is stale.
-      rtu.dbVersion = static_cast<std::uint16_t>(rtu.dbVersion > 1 ? rtu.dbVersion - 1 : 0xFFFF);
-    } else if (roll < 50) {
-      // Another database: the same signals, their MSDs shuffled, under another version (an RTU
-      // gives every database it builds a version of its own).
+    // Most keep the database the first run began with (what the first run saved after a rebuild
+    // is then stale); a quarter have another one: the same signals, their MSDs shuffled, under a
+    // version of its own (an RTU's database version names one database).
+    if (random.chance(25)) {
       rtu.dbVersion = static_cast<std::uint16_t>(rtu.dbVersion + random.between(1000, 2000));
       if (rtu.dbVersion == 0) rtu.dbVersion = 1;
       std::vector<std::uint16_t> msds;

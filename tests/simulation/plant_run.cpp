@@ -19,6 +19,7 @@ constexpr std::uint32_t PAUSE_SLICE_MS = 100;
 constexpr std::uint64_t SCAN_PERIOD_MS = 1000;
 constexpr std::int32_t START_POLL_PERIOD = 100;
 constexpr std::uint32_t STOP_LIMIT_MS = 10000;
+constexpr std::uint32_t STALL_LIMIT_MS = 30000;
 
 bool scanned(const tools::HostGate& gate) {
   return gate.compiled() && gate.io.kind != KIND_POLL && gate.io.kind != KIND_TIMESYNC;
@@ -99,6 +100,10 @@ bool PlantRun::play(StepObserver& observer) {
   standin::bsi::reset();
   standin::clock::reset();
   standin::clock::useTestClock(true);
+  // The checks after each step run on the host's thread while it holds the test clock; on a busy
+  // machine they may take longer than the clock's default patience with a thread that makes no
+  // progress. A driver that really stalls is still reported, later.
+  standin::clock::setStallLimit(STALL_LIMIT_MS);
   DriverInfo info{};
   if (!host_.allocate(info)) return false;
   std::ofstream("dedADO.int", std::ios::trunc) << standin::plant::configFileText(plant_);

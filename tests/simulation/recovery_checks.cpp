@@ -83,9 +83,13 @@ void Checker::checkRecovery(const PlantRun& run, std::size_t scan, bool end) {
              (event.action == Action::Offline && event.at != span.off));
         if (network || ours) return true;
       }
-      for (const auto& request : truth_.requests()) {
-        if (request.at < span.off || request.at > until) continue;
-        if (request.result != bsi::BSI_SEND_OK) return true;
+      // The requests are in the order they were sent, their times never decreasing.
+      const auto& requests = truth_.requests();
+      auto it =
+          std::lower_bound(requests.begin(), requests.end(), span.off,
+                           [](const auto& request, std::uint64_t t) { return request.at < t; });
+      for (; it != requests.end() && it->at <= until; ++it) {
+        if (it->result != bsi::BSI_SEND_OK) return true;
       }
       return false;
     };
