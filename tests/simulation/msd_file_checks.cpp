@@ -69,14 +69,19 @@ void Checker::noteLearnt(const HandOver& handed) {
       stored = true;
     }
   }
+  // The element the gate took is known only when no other element of the message holds its value
+  // (a report of many logical signals carries many an "off"): only then did it surely learn.
+  if (!handed.put.raw) return;
+  std::size_t alike = 0;
+  bool ownOne = false;
   for (const auto& element : origin.carried) {
-    if (!element || element->signal != own->second || !handed.put.raw ||
-        !holdsRaw(element->state, *handed.put.raw)) {
-      continue;
-    }
-    if (stored) tainted_.erase(gate);
-    if (origin.versionSent) learnt_.insert(gate);
+    if (!element || !holdsRaw(element->state, *handed.put.raw)) continue;
+    ++alike;
+    ownOne = ownOne || element->signal == own->second;
   }
+  if (!ownOne || alike != 1) return;
+  if (stored) tainted_.erase(gate);
+  if (origin.versionSent) learnt_.insert(gate);
 }
 
 // An injected malformed reply is walked over the RTU's gates from its msg id on, and read from
