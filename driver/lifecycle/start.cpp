@@ -79,10 +79,13 @@ bool initInstance(VpiState& state) {
   resetTables(state);
   resetWriteHandshake(state);
   loadMsdDatabase(state);
-  // Whatever the file held, no saved status is ever reported: every gate waits for its reply. A
-  // slot the file bound counts for its RTU only once this run's configuration compiles its gate.
+  // Whatever the file held, no saved status or value is ever reported: every gate waits for its
+  // reply. A value saved by an earlier run (perhaps of another configuration) is no value the RTU
+  // sent in this one, so the slot holds none: a write's confirmation does not make it readable.
+  // A slot the file bound counts for its RTU only once this run's configuration compiles its gate.
   for (auto& gate : state.gates) {
     store(gate.status, load(gate.rtuAddress) != 0 ? GATE_NOT_COMPILED : GATE_PENDING);
+    store(gate.flags, load(gate.flags) & ~FLAG_HAS_VALUE);
   }
   return true;
 }

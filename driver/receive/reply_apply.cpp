@@ -74,7 +74,14 @@ class ReplyApplier {
   void refuseSignal(const ReplyElement& element) {
     err(host::LOG_NOTICE, "DedADO: Can not find tag for gate %s (%X)",
         gateName(state_, element.gateId).text, element.error);
-    store(state_.gates[element.gateId].status, GATE_PENDING);
+    GateSlot& gate = state_.gates[element.gateId];
+    store(gate.status, GATE_PENDING);
+    // During a poll the gate was asked for by name: the RTU knows no such signal, so whatever
+    // MSD the gate held names none of its signals.
+    if (load(state_.msdPolling) == 1) {
+      store(gate.msd, 0);
+      store(gate.dbVersion, 0);
+    }
     // A refusal in the first element answers a write of this gate, whatever the code.
     if (element.gateId == firstGate_) answerWrite(state_, firstGate_, WRITE_REFUSED);
   }

@@ -101,10 +101,12 @@ std::int32_t pollMsds(VpiState& state, const GateIoData& io) {
   waitForBuffers(BufferWait::BeforePoll);
   setPolling(state, 1);
 
+  // Each gate keeps the MSD it had until the RTU answers its name: an answer replaces it and a
+  // refusal forgets it (the reply decoder does both while the poll runs), while a gate whose
+  // answer never comes (the RTU offline, the reply lost) keeps it, so that the save after the poll
+  // does not lose what was known.
   for (auto& gate : state.gates) {
-    if (!boundTo(gate, rtu)) continue;
-    store(gate.status, GATE_PENDING);
-    store(gate.msd, 0);
+    if (boundTo(gate, rtu)) store(gate.status, GATE_PENDING);
   }
   err(host::LOG_NOTICE, "DedADO: Start polling MSD's for RTU %d!", rtu);
 

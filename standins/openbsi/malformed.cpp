@@ -39,6 +39,45 @@ std::vector<std::uint8_t> rbeHead(std::uint16_t rtuAddress, std::uint16_t dbVers
 
 }  // namespace
 
+const char* malformedName(Malformed kind) {
+  switch (kind) {
+    case Malformed::ReplyTruncatedValue:
+      return "reply_truncated_value";
+    case Malformed::ReplyCountBeyondData:
+      return "reply_count_beyond_data";
+    case Malformed::ReplyIllegalType:
+      return "reply_illegal_type";
+    case Malformed::ReplyStringType:
+      return "reply_string_type";
+    case Malformed::AlarmCountBeyondData:
+      return "alarm_count_beyond_data";
+    case Malformed::AlarmUnterminatedName:
+      return "alarm_unterminated_name";
+    case Malformed::AlarmTruncatedRecord:
+      return "alarm_truncated_record";
+    case Malformed::RbeUnknownFunction:
+      return "rbe_unknown_function";
+    case Malformed::RbeCountBeyondData:
+      return "rbe_count_beyond_data";
+    case Malformed::RbeUnterminatedName:
+      return "rbe_unterminated_name";
+    case Malformed::RbeTruncatedElement:
+      return "rbe_truncated_element";
+    case Malformed::UnknownMessageType:
+      return "unknown_message_type";
+    case Malformed::EmptyBody:
+      return "empty_body";
+  }
+  return "?";
+}
+
+std::optional<Malformed> malformedByName(std::string_view name) {
+  for (const Malformed kind : MALFORMED_KINDS) {
+    if (name == malformedName(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
 MalformedMessage malformedMessage(Malformed kind, std::uint16_t rtuAddress, std::uint16_t dbVersion,
                                   std::uint16_t msd) {
   using dedado::MSG_ALARM;

@@ -4,6 +4,8 @@
 // message types.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace standin::sim {
@@ -28,6 +30,25 @@ struct MalformedMessage {
   std::uint16_t msgType = 0;
   std::vector<std::uint8_t> body;
 };
+
+// Every kind, and each kind's name in plant files ("reply_truncated_value" ...).
+inline constexpr Malformed MALFORMED_KINDS[] = {
+    Malformed::ReplyTruncatedValue,
+    Malformed::ReplyCountBeyondData,
+    Malformed::ReplyIllegalType,
+    Malformed::ReplyStringType,
+    Malformed::AlarmCountBeyondData,
+    Malformed::AlarmUnterminatedName,
+    Malformed::AlarmTruncatedRecord,
+    Malformed::RbeUnknownFunction,
+    Malformed::RbeCountBeyondData,
+    Malformed::RbeUnterminatedName,
+    Malformed::RbeTruncatedElement,
+    Malformed::UnknownMessageType,
+    Malformed::EmptyBody,
+};
+const char* malformedName(Malformed kind);
+std::optional<Malformed> malformedByName(std::string_view name);
 
 // The message of that kind for an RTU whose signal database has `dbVersion`, naming `msd` where a
 // signal is named.

@@ -48,6 +48,14 @@ std::string bitLetters(const Signal& signal) {
   return letters.empty() ? "none" : letters;
 }
 
+MessageOrigin madeAt(std::uint64_t time, std::uint16_t rtuAddress = 0, bool injected = false) {
+  MessageOrigin origin;
+  origin.builtAt = time;
+  origin.rtuAddress = rtuAddress;
+  origin.injected = injected;
+  return origin;
+}
+
 std::string valueText(const Signal& signal) {
   if (!signal.analog) return signal.on() ? "on" : "off";
   return number(signal.value);
@@ -74,10 +82,30 @@ void Network::at(std::uint64_t time, std::function<void(std::uint64_t)> run) {
   clock::wakeAt(time);
 }
 
-void Network::deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer) {
+void Network::deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer,
+                      MessageOrigin origin) {
   if (holdsBuffer) ++buffersHeld_;
-  outgoing_.emplace(std::make_pair(time, sequence_++), Outgoing{std::move(message), holdsBuffer});
+  outgoing_.emplace(std::make_pair(time, sequence_++),
+                    Outgoing{std::move(message), holdsBuffer, std::move(origin)});
   clock::wakeAt(time);
+}
+
+MessageOrigin Network::builtBy(const Station& station, const std::vector<std::size_t>& signals,
+                               std::uint64_t time) const {
+  MessageOrigin origin;
+  origin.builtAt = time;
+  origin.rtuAddress = station.config.address;
+  origin.versionSent = station.config.dbVersion;
+  for (const std::size_t index : signals) {
+    origin.carried.emplace_back(CarriedSignal{index, station.config.signals[index]});
+  }
+  return origin;
+}
+
+void Network::recordChange(const Station& station, std::size_t index, std::uint64_t time,
+                           SignalChange::Cause cause) {
+  changes_.push_back({time, clock::stamp().sequence, station.config.address, index,
+                      station.config.signals[index], station.config.dbVersion, cause});
 }
 
 Network::Station* Network::byName(const std::string& name) {
@@ -152,11 +180,14 @@ void Network::raise(Station& station, const std::vector<AlarmRecord>& records, s
     alarmsDropped_ += records.size();
     return;
   }
-  for (auto& body : encodeAlarms(station.config, records)) {
-    deliver(time + timing_.replyLatency,
-            {dedado::bsi::RX_MESSAGE,
-             bsi::receivedHeader(dedado::MSG_ALARM, 0, station.config.address), std::move(body)},
-            false);
+  std::vector<std::vector<std::size_t>> carried;
+  auto bodies = encodeAlarms(station.config, records, &carried);
+  for (std::size_t m = 0; m < bodies.size(); ++m) {
+    deliver(
+        time + timing_.replyLatency,
+        {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_ALARM, 0, station.config.address),
+         std::move(bodies[m])},
+        false, builtBy(station, carried[m], time));
   }
 }
 
@@ -175,14 +206,15 @@ void Network::scan(std::uint16_t address, std::uint64_t generation, std::uint64_
   Station* station = byAddress(address);
   if (station == nullptr || station->rbeGeneration != generation) return;
   if (station->online && rbeRouted_ && !station->changed.empty()) {
+    std::vector<std::vector<std::size_t>> carried;
     auto reports = encodeRbeReports(station->config, station->changed, rtuTimeAt(start_, time),
-                                    station->rbeSequence);
+                                    station->rbeSequence, &carried);
     station->changed.clear();
-    for (auto& body : reports) {
+    for (std::size_t m = 0; m < reports.size(); ++m) {
       deliver(time + timing_.replyLatency,
               {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_RBE, 0, address),
-               std::move(body)},
-              false);
+               std::move(reports[m])},
+              false, builtBy(*station, carried[m], time));
     }
   }
   at(time + rbePeriod(station->rbeRate),
@@ -205,6 +237,17 @@ void Network::serveRbe(Station& station, std::span<const std::uint8_t> data, std
   }
 }
 
+namespace {
+ScenarioEvent happening(ScenarioEvent::Action action, const std::string& rtu,
+                        const std::string& signal = {}) {
+  ScenarioEvent event;
+  event.action = action;
+  event.rtu = rtu;
+  event.signal = signal;
+  return event;
+}
+}  // namespace
+
 void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
   using Action = ScenarioEvent::Action;
   if (event.action == Action::Write) return;  // the host's part of the scenario
@@ -212,7 +255,22 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
     happened(time, nullptr, "OpenBSI announces its shutdown");
     deliver(time,
             {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_BSI_SHUTDOWN, 0, 0), {}},
-            false);
+            false, madeAt(time));
+    return;
+  }
+  if (event.action == Action::ReceiveFailures) {
+    happened(time, nullptr,
+             "OpenBSI fails the next " + std::to_string(event.count) + " receive calls (" +
+                 std::to_string(event.code) + ")");
+    failingReceives_ = event.count;
+    failedReceiveResult_ = event.code;
+    return;
+  }
+  if (event.action == Action::SendFailures) {
+    happened(time, nullptr,
+             "OpenBSI fails the next " + std::to_string(event.count) + " sends (" +
+                 std::to_string(event.code) + ")");
+    sendResults_.insert(sendResults_.end(), event.count, event.code);
     return;
   }
   Station* station = byName(event.rtu);
@@ -225,6 +283,7 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
         const float value = signal.analog ? event.value : (event.value != 0.0f ? 1.0f : 0.0f);
         if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(signal.value)) {
           signal.value = value;
+          recordChange(*station, *index, time, SignalChange::Cause::Set);
           happened(time, station, signal.name + " becomes " + valueText(signal));
           changed(*station, *index, time, true);
         } else {
@@ -249,6 +308,7 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
                  signal.name + " status bits " + bitLetters(before) + " -> " + bitLetters(signal));
         if (before.m != signal.m || before.a != signal.a || before.c != signal.c ||
             before.q != signal.q) {
+          recordChange(*station, *index, time, SignalChange::Cause::Bits);
           changed(*station, *index, time, false);
         }
       }
@@ -285,6 +345,9 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
         signal.msd = static_cast<std::uint16_t>(signal.msd + 0x100);
         if (signal.msd == 0) signal.msd = 0x100;
       }
+      for (std::size_t i = 0; i < station->config.signals.size(); ++i) {
+        recordChange(*station, i, time, SignalChange::Cause::DatabaseChange);
+      }
       happened(time, station,
                "rebuilds its signal database: version " +
                    std::to_string(station->config.dbVersion) + ", every signal at a new MSD");
@@ -298,7 +361,7 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
             time,
             {dedado::bsi::RX_MESSAGE,
              bsi::receivedHeader(dedado::MSG_RBE, 0, station->config.address), encodeRbeReinit()},
-            false);
+            false, madeAt(time, station->config.address));
       }
       break;
     case Action::Rer:
@@ -310,11 +373,40 @@ void Network::apply(const ScenarioEvent& event, std::uint64_t time) {
                 {dedado::bsi::RX_MESSAGE,
                  bsi::receivedHeader(dedado::MSG_ALARM, 0, station->config.address),
                  encodeRer(static_cast<std::uint8_t>(event.count))},
-                false);
+                false, madeAt(time, station->config.address));
+      }
+      break;
+    case Action::Restart:
+      station->rbeRunning = false;
+      ++station->rbeGeneration;  // ends the scan chain
+      station->changed.clear();
+      station->rbeSequence = 0;
+      happened(time, station, "restarts: it stops reporting by exception until an init request");
+      apply(happening(Action::Reinit, event.rtu), time);
+      break;
+    case Action::Malformed:
+      if (const auto kind = malformedByName(event.kind)) {
+        const std::uint16_t msd = index ? station->config.signals[*index].msd
+                                  : station->config.signals.empty()
+                                      ? std::uint16_t{1}
+                                      : station->config.signals[0].msd;
+        happened(time, station,
+                 std::string("sends a malformed message (") + malformedName(*kind) + ", msgId " +
+                     std::to_string(event.gate) + ")");
+        auto message =
+            malformedMessage(*kind, station->config.address, station->config.dbVersion, msd);
+        deliver(time,
+                {dedado::bsi::RX_MESSAGE,
+                 bsi::receivedHeader(message.msgType, static_cast<std::uint16_t>(event.gate),
+                                     station->config.address),
+                 std::move(message.body)},
+                false, madeAt(time, station->config.address, true));
       }
       break;
     case Action::Shutdown:
     case Action::Write:
+    case Action::ReceiveFailures:
+    case Action::SendFailures:
       break;
   }
 }
@@ -327,6 +419,9 @@ void Network::addRtu(RtuConfig rtu) {
   for (const auto& signal : station.config.signals) station.zones.push_back(zoneOf(signal));
   const std::uint16_t address = station.config.address;
   auto [it, added] = stations_.insert_or_assign(address, std::move(station));
+  for (std::size_t i = 0; i < it->second.config.signals.size(); ++i) {
+    recordChange(it->second, i, now(), SignalChange::Cause::Initial);
+  }
   if (it->second.config.options.rbeRunning) {
     startRbe(it->second, it->second.config.options.rbeRate, now());
   }
@@ -353,17 +448,6 @@ void Network::schedule(const ScenarioEvent& event) {
   catchUp();
   at(std::max(event.at, now()), [this, event](std::uint64_t t) { apply(event, t); });
 }
-
-namespace {
-ScenarioEvent happening(ScenarioEvent::Action action, const std::string& rtu,
-                        const std::string& signal = {}) {
-  ScenarioEvent event;
-  event.action = action;
-  event.rtu = rtu;
-  event.signal = signal;
-  return event;
-}
-}  // namespace
 
 bool Network::setOnline(const std::string& rtu, bool online) {
   std::lock_guard lock(mutex_);
@@ -421,14 +505,8 @@ bool Network::requestReinit(const std::string& rtu) {
 bool Network::restart(const std::string& rtu) {
   std::lock_guard lock(mutex_);
   catchUp();
-  Station* station = byName(rtu);
-  if (station == nullptr) return false;
-  station->rbeRunning = false;
-  ++station->rbeGeneration;  // ends the scan chain
-  station->changed.clear();
-  station->rbeSequence = 0;
-  happened(now(), station, "restarts: it stops reporting by exception until an init request");
-  apply(happening(ScenarioEvent::Action::Reinit, rtu), now());
+  if (byName(rtu) == nullptr) return false;
+  apply(happening(ScenarioEvent::Action::Restart, rtu), now());
   return true;
 }
 
@@ -499,7 +577,7 @@ bool Network::deliverMalformed(Malformed kind, const std::string& rtu, std::uint
           {dedado::bsi::RX_MESSAGE,
            bsi::receivedHeader(message.msgType, msgId, station->config.address),
            std::move(message.body)},
-          false);
+          false, madeAt(now(), station->config.address, true));
   return true;
 }
 
@@ -510,7 +588,7 @@ void Network::deliverRaw(std::uint16_t msgType, std::uint16_t msgId, std::uint16
   deliver(
       now(),
       {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(msgType, msgId, rtuAddress), std::move(body)},
-      false);
+      false, madeAt(now(), rtuAddress, true));
 }
 
 std::optional<Signal> Network::signal(const std::string& rtu, const std::string& name) {
@@ -542,11 +620,36 @@ NETWORK_GETTER(std::vector<Request>, requests, requests_)
 NETWORK_GETTER(std::vector<RbeAck>, acks, acks_)
 NETWORK_GETTER(std::vector<RbeInit>, inits, inits_)
 
+namespace {
+template <typename T>
+std::vector<T> tail(const std::vector<T>& records, std::size_t first) {
+  if (first >= records.size()) return {};
+  return {records.begin() + static_cast<std::ptrdiff_t>(first), records.end()};
+}
+}  // namespace
+
 std::vector<Happening> Network::happeningsSince(std::size_t first) {
   std::lock_guard lock(mutex_);
   catchUp();
-  if (first >= happenings_.size()) return {};
-  return {happenings_.begin() + static_cast<std::ptrdiff_t>(first), happenings_.end()};
+  return tail(happenings_, first);
+}
+
+std::vector<Delivery> Network::deliveriesSince(std::size_t first) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  return tail(deliveries_, first);
+}
+
+std::vector<Request> Network::requestsSince(std::size_t first) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  return tail(requests_, first);
+}
+
+std::vector<SignalChange> Network::changesSince(std::size_t first) {
+  std::lock_guard lock(mutex_);
+  catchUp();
+  return tail(changes_, first);
 }
 NETWORK_GETTER(std::size_t, alarmsDropped, alarmsDropped_)
 NETWORK_GETTER(std::size_t, pendingReturnBuffers, buffersHeld_)
@@ -582,7 +685,12 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
   std::lock_guard lock(mutex_);
   catchUp();
   const std::uint64_t time = now();
-  Request request{time, header, {data.begin(), data.end()}, dedado::bsi::BSI_SEND_OK};
+  Request request;
+  request.at = time;
+  request.header = header;
+  request.data.assign(data.begin(), data.end());
+  request.result = dedado::bsi::BSI_SEND_OK;
+  request.sequence = clock::stamp().sequence;
   const std::uint16_t rtuAddress = headerU16(header, 3);
   const std::uint8_t function = header[5];
   const std::uint16_t msgId = headerU16(header, 6);
@@ -598,21 +706,48 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
     request.result = dedado::bsi::BSI_NO_BUFFER;
   }
   const std::int32_t result = request.result;
+  const std::size_t requestIndex = requests_.size();
   requests_.push_back(std::move(request));
   if (result != dedado::bsi::BSI_SEND_OK) return result;
 
   Station* station = byAddress(rtuAddress);
+  MessageOrigin origin = madeAt(time, rtuAddress);
+  origin.answers = requestIndex;
   if (station == nullptr || !station->online) {
     if (replyExpected) {
       deliver(time + timing_.replyLatency,
-              {dedado::bsi::RX_COMM_ERROR, bsi::receivedHeader(0, msgId, rtuAddress), {}}, true);
+              {dedado::bsi::RX_COMM_ERROR, bsi::receivedHeader(0, msgId, rtuAddress), {}}, true,
+              std::move(origin));
     }
     return result;
   }
+  requests_[requestIndex].served = true;
   std::vector<std::uint8_t> reply;
   if (function == dedado::FN_RDB) {
     auto answer = answerRdb(station->config, data);
-    for (const std::size_t index : answer.changed) changed(*station, index, time, true);
+    for (const std::size_t index : answer.changed) {
+      recordChange(*station, index, time, SignalChange::Cause::Write);
+      changed(*station, index, time, true);
+    }
+    for (const std::size_t index : answer.taken) {
+      requests_[requestIndex].taken.push_back({index, station->config.signals[index]});
+    }
+    for (const auto& element : answer.elements) {
+      if (element) {
+        origin.carried.emplace_back(CarriedSignal{*element, station->config.signals[*element]});
+      } else {
+        origin.carried.emplace_back(std::nullopt);
+      }
+    }
+    requests_[requestIndex].answered = origin.carried;
+    // A read asked with this field-select bit is answered with each signal's MSD and version.
+    const bool versions = data.size() > 2 &&
+                          (data[0] == OP_READ_BY_MSD || data[0] == OP_READ_BY_NAME) &&
+                          (data[2] & SELECT_MSD_AND_VERSION) != 0;
+    if (versions && std::any_of(answer.elements.begin(), answer.elements.end(),
+                                [](const auto& element) { return element.has_value(); })) {
+      origin.versionSent = station->config.dbVersion;
+    }
     reply = std::move(answer.reply);
   } else if (function == dedado::FN_RBE) {
     serveRbe(*station, data, time);
@@ -623,13 +758,17 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
   if (!replyExpected) return result;
   if (station->lostReplies > 0) {
     --station->lostReplies;
+    requests_[requestIndex].replyLost = true;
+    origin.carried.clear();
+    origin.versionSent.reset();
     deliver(time + timing_.timeout,
-            {dedado::bsi::RX_TIMEOUT, bsi::receivedHeader(0, msgId, rtuAddress), {}}, true);
+            {dedado::bsi::RX_TIMEOUT, bsi::receivedHeader(0, msgId, rtuAddress), {}}, true,
+            std::move(origin));
   } else {
     deliver(time + timing_.replyLatency,
             {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_RDB_REPLY, msgId, rtuAddress),
              std::move(reply)},
-            true);
+            true, std::move(origin));
   }
   return result;
 }
@@ -653,7 +792,8 @@ bsi::Received Network::receive() {
   if (outgoing_.empty() || outgoing_.begin()->first.first > time) return {};
   auto node = outgoing_.extract(outgoing_.begin());
   if (node.mapped().holdsBuffer && buffersHeld_ > 0) --buffersHeld_;
-  deliveries_.push_back({time, node.mapped().message});
+  deliveries_.push_back(
+      {time, node.mapped().message, clock::stamp().sequence, std::move(node.mapped().origin)});
   return std::move(node.mapped().message);
 }
 
@@ -687,7 +827,7 @@ std::int32_t Network::forceTimeSync() {
   if (timeSyncResult_ == 1) {
     deliver(now() + timing_.timeSyncDelay,
             {dedado::bsi::RX_MESSAGE, bsi::receivedHeader(dedado::MSG_TIMESYNC_DONE, 0, 0), {}},
-            false);
+            false, madeAt(now()));
   }
   return timeSyncResult_;
 }

@@ -32,10 +32,44 @@ struct NetworkTiming {
   std::optional<std::size_t> returnBuffers;  // none: unlimited
 };
 
+// A signal as an RTU put it into a message.
+struct CarriedSignal {
+  std::size_t signal = 0;  // its index among the RTU's signals
+  Signal state;
+};
+
+// Where a message comes from, told from the plant's side, for checkers that judge the driver by
+// what really happened rather than by what it says.
+struct MessageOrigin {
+  std::uint64_t builtAt = 0;     // when the RTU (or OpenBSI) made it
+  std::uint16_t rtuAddress = 0;  // the RTU it comes from; 0 for OpenBSI's own notices
+  // Each element's signal in message order: a read's reply elements (nothing for one refused),
+  // an RBE report's elements, an alarm message's records. Empty when it carries no signal.
+  std::vector<std::optional<CarriedSignal>> carried;
+  std::optional<std::uint16_t> versionSent;  // the database version its bytes carry, if any
+  bool injected = false;  // a malformed or raw message: not built from the signal database
+  std::optional<std::size_t> answers;  // the request (its index in `requests()`) it answers
+};
+
 // A message or receive result as the network handed it out, with its virtual time.
 struct Delivery {
   std::uint64_t at = 0;
   bsi::Received message;
+  std::uint64_t sequence = 0;  // its place among the stand-ins' records (clock::stamp)
+  MessageOrigin origin;
+};
+
+// A signal as it stands after a change, and what changed it. Every signal has an `Initial` entry
+// from when its RTU was added. Signals are named by their RTU and index: names never change.
+struct SignalChange {
+  enum class Cause { Initial, Set, Bits, Write, DatabaseChange };
+  std::uint64_t at = 0;
+  std::uint64_t sequence = 0;  // its place among the stand-ins' records (clock::stamp)
+  std::uint16_t rtuAddress = 0;
+  std::size_t signal = 0;
+  Signal state;
+  std::uint16_t dbVersion = 0;  // the RTU's database version after the change
+  Cause cause = Cause::Initial;
 };
 
 struct RbeAck {
@@ -67,6 +101,14 @@ struct Request {
   bsi::Header header{};
   std::vector<std::uint8_t> data;
   std::int32_t result = 0;
+  std::uint64_t sequence = 0;  // its place among the stand-ins' records (clock::stamp)
+  // What the RTU made of it: whether an online RTU served it, whether its reply was then lost,
+  // and the signals whose write element it took (changed or not), as they stood after it.
+  bool served = false;
+  bool replyLost = false;
+  std::vector<CarriedSignal> taken;
+  // A read's answer, element by element, as the RTU made it (nothing for an element refused).
+  std::vector<std::optional<CarriedSignal>> answered;
 };
 
 class Network final : public bsi::Backend {
@@ -114,6 +156,10 @@ class Network final : public bsi::Backend {
   std::vector<RbeAck> acks();
   std::vector<RbeInit> inits();
   std::vector<Happening> happeningsSince(std::size_t first);
+  // The records from index `first` on, for a checker that keeps its place.
+  std::vector<Delivery> deliveriesSince(std::size_t first);
+  std::vector<Request> requestsSince(std::size_t first);
+  std::vector<SignalChange> changesSince(std::size_t first);
   std::size_t alarmsDropped();  // raised while alarms were not routed or the RTU was offline
   std::size_t pendingReturnBuffers();
   bool alarmsRouted();
@@ -149,6 +195,7 @@ class Network final : public bsi::Backend {
   struct Outgoing {
     bsi::Received message;
     bool holdsBuffer = false;
+    MessageOrigin origin;
   };
 
   struct Event {
@@ -158,7 +205,12 @@ class Network final : public bsi::Backend {
   static std::uint64_t now();
   void catchUp();
   void at(std::uint64_t time, std::function<void(std::uint64_t)> run);
-  void deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer);
+  void deliver(std::uint64_t time, bsi::Received message, bool holdsBuffer,
+               MessageOrigin origin = {});
+  MessageOrigin builtBy(const Station& station, const std::vector<std::size_t>& signals,
+                        std::uint64_t time) const;
+  void recordChange(const Station& station, std::size_t index, std::uint64_t time,
+                    SignalChange::Cause cause);
   Station* byName(const std::string& name);
   Station* byAddress(std::uint16_t address);
   static std::optional<std::size_t> signalIndex(const Station& station, const std::string& name);
@@ -196,6 +248,7 @@ class Network final : public bsi::Backend {
   std::vector<RbeAck> acks_;
   std::vector<RbeInit> inits_;
   std::vector<Happening> happenings_;
+  std::vector<SignalChange> changes_;
 };
 
 }  // namespace standin::sim

@@ -100,6 +100,12 @@ std::vector<std::uint8_t> badRequest() {
   return {REPLY_HAS_ERRORS, 1, ERR_BAD_REQUEST};
 }
 
+RdbAnswer refusedRequest() {
+  RdbAnswer answer;
+  answer.reply = badRequest();
+  return answer;
+}
+
 // Applies one write code; the error code, or 0 when the RTU took it.
 std::uint8_t applyWrite(Signal& signal, std::uint8_t code, float value, bool& changed) {
   if (signal.readOnly || signal.inhibited) return ERR_MI;
@@ -153,19 +159,20 @@ RdbAnswer answerRead(RtuConfig& rtu, Reader& in, bool byName) {
   }
   in.u8();  // security
   const std::uint8_t count = in.u8();
-  if (!in.ok()) return {badRequest(), {}};
+  if (!in.ok()) return refusedRequest();
   std::vector<Element> elements;
+  std::vector<std::optional<std::size_t>> signals;
   for (std::uint8_t i = 0; i < count; ++i) {
     std::optional<std::size_t> index;
     Element element;
     if (byName) {
       const auto name = in.cstring();
-      if (!in.ok()) return {badRequest(), {}};
+      if (!in.ok()) return refusedRequest();
       index = findByName(rtu, name);
       if (!index) element.error = ERR_NO_SUCH_NAME;
     } else {
       const std::uint16_t msd = in.u16();
-      if (!in.ok()) return {badRequest(), {}};
+      if (!in.ok()) return refusedRequest();
       if (*version != rtu.dbVersion) {
         element.error = ERR_STALE_VERSION;
       } else {
@@ -175,8 +182,13 @@ RdbAnswer answerRead(RtuConfig& rtu, Reader& in, bool byName) {
     }
     if (index) element = valueElement(rtu, rtu.signals[*index], select);
     elements.push_back(std::move(element));
+    signals.push_back(index);
   }
-  return {encodeReply(elements), {}};
+  RdbAnswer answer;
+  answer.reply = encodeReply(elements);
+  answer.elements = std::move(signals);
+  answer.elements.resize(answer.reply[1]);  // the elements that fit
+  return answer;
 }
 
 RdbAnswer answerWrite(RtuConfig& rtu, Reader& in, bool byName) {
@@ -184,7 +196,7 @@ RdbAnswer answerWrite(RtuConfig& rtu, Reader& in, bool byName) {
   if (!byName) version = in.u16();
   in.u8();  // security
   const std::uint8_t count = in.u8();
-  if (!in.ok() || count == 0) return {badRequest(), {}};
+  if (!in.ok() || count == 0) return refusedRequest();
   RdbAnswer answer;
   std::vector<std::uint8_t> errors;
   for (std::uint8_t i = 0; i < count; ++i) {
@@ -206,11 +218,15 @@ RdbAnswer answerWrite(RtuConfig& rtu, Reader& in, bool byName) {
     const std::uint8_t code = in.u8();
     float value = 0.0f;
     if (code == WR_ANALOG) value = std::bit_cast<float>(in.u32());
-    if (!in.ok()) return {badRequest(), answer.changed};
+    if (!in.ok()) {
+      answer.reply = badRequest();
+      return answer;
+    }
     if (error == 0) {
       bool changed = false;
       error = applyWrite(rtu.signals[*index], code, value, changed);
       if (changed) answer.changed.push_back(*index);
+      if (error == 0) answer.taken.push_back(*index);
     }
     errors.push_back(error);
   }
@@ -237,7 +253,7 @@ std::uint8_t typeByte(const Signal& signal) {
 RdbAnswer answerRdb(RtuConfig& rtu, std::span<const std::uint8_t> request) {
   Reader in(request);
   const std::uint8_t opcode = in.u8();
-  if (!in.ok()) return {badRequest(), {}};
+  if (!in.ok()) return refusedRequest();
   switch (opcode) {
     case OP_READ_BY_MSD:
       return answerRead(rtu, in, false);
@@ -248,7 +264,7 @@ RdbAnswer answerRdb(RtuConfig& rtu, std::span<const std::uint8_t> request) {
     case OP_WRITE_BY_NAME:
       return answerWrite(rtu, in, true);
     default:
-      return {badRequest(), {}};
+      return refusedRequest();
   }
 }
 

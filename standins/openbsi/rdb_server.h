@@ -4,6 +4,7 @@
 // write code. The answer is the reply body; a write changes the database in place.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,11 @@ inline constexpr std::size_t MAX_REPLY = 256;
 struct RdbAnswer {
   std::vector<std::uint8_t> reply;
   std::vector<std::size_t> changed;  // indices of the signals a write changed, in order
+  // What the reply tells, for checkers of the driver: the signal each element of a read's reply
+  // carries (nothing for an element refused), and the signals whose write element the RTU took,
+  // changed or not.
+  std::vector<std::optional<std::size_t>> elements;
+  std::vector<std::size_t> taken;
 };
 
 // The type byte sent with a signal's value: data type and the M, C, A, Q bits.

@@ -116,17 +116,20 @@ std::uint8_t rbeStatus(const Signal& signal) {
   return status;
 }
 
-std::vector<std::vector<std::uint8_t>> encodeRbeReports(const RtuConfig& rtu,
-                                                        const std::vector<std::size_t>& signals,
-                                                        RtuTime time, std::uint8_t& sequence) {
+std::vector<std::vector<std::uint8_t>> encodeRbeReports(
+    const RtuConfig& rtu, const std::vector<std::size_t>& signals, RtuTime time,
+    std::uint8_t& sequence, std::vector<std::vector<std::size_t>>* carried) {
   std::vector<std::vector<std::uint8_t>> messages;
   std::vector<std::uint8_t> message;
+  std::vector<std::size_t> inMessage;
   std::uint8_t count = 0;
   auto close = [&] {
     if (count == 0) return;
     message[12] = count;
     messages.push_back(std::move(message));
+    if (carried != nullptr) carried->push_back(std::move(inMessage));
     message.clear();
+    inMessage.clear();
     count = 0;
     ++sequence;
   };
@@ -141,6 +144,7 @@ std::vector<std::vector<std::uint8_t>> encodeRbeReports(const RtuConfig& rtu,
     if (count == 0) message = reportHeader(rtu, time, sequence);
     if (message.size() + element.size() > MAX_MESSAGE) continue;  // a name too long for any report
     message.insert(message.end(), element.begin(), element.end());
+    inMessage.push_back(index);
     ++count;
   }
   close();
@@ -151,22 +155,30 @@ std::vector<std::uint8_t> encodeRbeReinit() {
   return {RBE_FC_REINIT};
 }
 
-std::vector<std::vector<std::uint8_t>> encodeAlarms(const RtuConfig& rtu,
-                                                    const std::vector<AlarmRecord>& records) {
+std::vector<std::vector<std::uint8_t>> encodeAlarms(
+    const RtuConfig& rtu, const std::vector<AlarmRecord>& records,
+    std::vector<std::vector<std::size_t>>* carried) {
   std::vector<std::vector<std::uint8_t>> messages;
   std::vector<std::uint8_t> message;
+  std::vector<std::size_t> inMessage;
+  auto close = [&] {
+    messages.push_back(std::move(message));
+    if (carried != nullptr) carried->push_back(std::move(inMessage));
+    message.clear();
+    inMessage.clear();
+  };
   for (const auto& record : records) {
     const auto bytes = alarmRecord(rtu, record);
     if (message.size() > 2 && (message.size() + bytes.size() > MAX_MESSAGE || message[1] == 0xFF)) {
-      messages.push_back(std::move(message));
-      message.clear();
+      close();
     }
     if (message.empty()) message = {0x00, 0x00};
     if (message.size() + bytes.size() > MAX_MESSAGE) continue;  // a name too long for any message
     message.insert(message.end(), bytes.begin(), bytes.end());
+    inMessage.push_back(record.signal);
     ++message[1];
   }
-  if (!message.empty() && message[1] > 0) messages.push_back(std::move(message));
+  if (!message.empty() && message[1] > 0) close();
   return messages;
 }
 

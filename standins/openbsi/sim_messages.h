@@ -40,10 +40,11 @@ RtuTime rtuTimeAt(const CivilTime& start, std::uint64_t virtualMilliseconds);
 std::uint8_t rbeStatus(const Signal& signal);
 
 // The reports that carry `signals` (in order), as few messages as fit in MAX_MESSAGE bytes each;
-// `sequence` is the first message's rbeSeq and is advanced by one per message.
-std::vector<std::vector<std::uint8_t>> encodeRbeReports(const RtuConfig& rtu,
-                                                        const std::vector<std::size_t>& signals,
-                                                        RtuTime time, std::uint8_t& sequence);
+// `sequence` is the first message's rbeSeq and is advanced by one per message. `carried`, when
+// given, gets the signals each message holds, one list per message.
+std::vector<std::vector<std::uint8_t>> encodeRbeReports(
+    const RtuConfig& rtu, const std::vector<std::size_t>& signals, RtuTime time,
+    std::uint8_t& sequence, std::vector<std::vector<std::size_t>>* carried = nullptr);
 
 std::vector<std::uint8_t> encodeRbeReinit();
 
@@ -54,9 +55,11 @@ struct AlarmRecord {
   RtuTime time;
 };
 
-// Alarm messages carrying `records`, several to a message within MAX_MESSAGE bytes.
-std::vector<std::vector<std::uint8_t>> encodeAlarms(const RtuConfig& rtu,
-                                                    const std::vector<AlarmRecord>& records);
+// Alarm messages carrying `records`, several to a message within MAX_MESSAGE bytes. `carried`,
+// when given, gets the signals each message holds, one list per message.
+std::vector<std::vector<std::uint8_t>> encodeAlarms(
+    const RtuConfig& rtu, const std::vector<AlarmRecord>& records,
+    std::vector<std::vector<std::size_t>>* carried = nullptr);
 
 std::vector<std::uint8_t> encodeRer(std::uint8_t code);
 

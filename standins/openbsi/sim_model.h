@@ -70,6 +70,11 @@ struct ScenarioEvent {
     Rer,             // RTU sends an alarm message carrying RER code `count`
     Shutdown,        // OpenBSI announces its shutdown
     Write,           // the host writes `value` to gate `gate` (played by the host, not the network)
+    Restart,         // RTU restarts: stops reporting by exception and asks for an RBE init request
+    Malformed,       // RTU sends the malformed message named `kind`, with msgId `gate`, naming
+                     // `signal` (or its first signal)
+    ReceiveFailures,  // OpenBSI's next `count` receive calls fail with `code`
+    SendFailures,     // OpenBSI's next `count` sends fail with `code`
   };
   std::uint64_t at = 0;  // virtual milliseconds
   Action action = Action::SetValue;
@@ -79,6 +84,8 @@ struct ScenarioEvent {
   std::string bits;
   std::uint32_t count = 0;
   std::int32_t gate = 0;
+  std::string kind;       // Malformed: which message (see malformedName)
+  std::int32_t code = 0;  // ReceiveFailures, SendFailures: the result OpenBSI gives
 };
 
 }  // namespace standin::sim

@@ -41,6 +41,13 @@ bool eventNeedsSignal(sim::ScenarioEvent::Action action) {
   return action == Action::SetValue || action == Action::SetBits || action == Action::Alarm;
 }
 
+// Events of OpenBSI as a whole, which name no RTU.
+bool eventOfTheNetwork(sim::ScenarioEvent::Action action) {
+  using Action = sim::ScenarioEvent::Action;
+  return action == Action::Shutdown || action == Action::ReceiveFailures ||
+         action == Action::SendFailures;
+}
+
 std::string seconds(std::uint64_t milliseconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g s", static_cast<double>(milliseconds) / 1000.0);
@@ -127,11 +134,6 @@ std::optional<Problem> checkPlant(const Plant& plant) {
     if (!rtuNames.emplace(upper(rtu.name), r).second) {
       return problem("duplicate RTU name " + rtu.name, Part::Rtu, r);
     }
-    if (rtu.address == 0 || rtu.address == 0xFFFF) {
-      return problem(
-          "RTU " + rtu.name + " has address " + std::to_string(rtu.address) + " (1 to 65534)",
-          Part::Rtu, r);
-    }
     if (!rtuAddresses.emplace(rtu.address, r).second) {
       return problem("duplicate RTU address " + std::to_string(rtu.address) + " (RTU " + rtu.name +
                          " and RTU " + plant.rtus[rtuAddresses[rtu.address]].name + ")",
@@ -192,7 +194,7 @@ std::optional<Problem> checkPlant(const Plant& plant) {
   }
   for (std::size_t e = 0; e < plant.scenario.size(); ++e) {
     const auto& event = plant.scenario[e];
-    if (event.action == sim::ScenarioEvent::Action::Shutdown) continue;
+    if (eventOfTheNetwork(event.action)) continue;
     if (event.action == sim::ScenarioEvent::Action::Write) {
       if (!gateIds.contains(event.gate)) {
         return problem("event writes unknown gate " + std::to_string(event.gate), Part::Event, e);
@@ -203,7 +205,7 @@ std::optional<Problem> checkPlant(const Plant& plant) {
     if (it == rtuNames.end()) {
       return problem("event names unknown RTU '" + event.rtu + "'", Part::Event, e);
     }
-    if (eventNeedsSignal(event.action)) {
+    if (eventNeedsSignal(event.action) || !event.signal.empty()) {
       const auto& signals = plant.rtus[it->second].signals;
       const bool known = std::any_of(signals.begin(), signals.end(), [&](const sim::Signal& s) {
         return upper(s.name) == upper(event.signal);
@@ -223,6 +225,7 @@ std::optional<Problem> checkPlant(const Plant& plant) {
 }
 
 std::string configFileText(const Plant& plant) {
+  if (plant.driver.fileText) return *plant.driver.fileText;
   std::string text;
   if (plant.driver.alarms) text += "ALARM=ON\n";
   if (plant.driver.rbe) {

@@ -20,6 +20,9 @@ struct DriverSettings {
   bool alarms = false;
   bool rbe = false;
   std::optional<std::int32_t> rbeRateSeconds;
+  // The whole file as written, in place of the three settings above: for the file's traps
+  // ("RBE=ON 30", "alarm=on", a rate out of range), which the settings cannot say.
+  std::optional<std::string> fileText;
 };
 
 // A date and time of the RTUs' clocks with its milliseconds, as an alarm's time stamp.

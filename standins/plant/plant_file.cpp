@@ -27,6 +27,10 @@ const std::map<std::string, Action>& actions() {
       {"rer", Action::Rer},
       {"shutdown", Action::Shutdown},
       {"write", Action::Write},
+      {"restart", Action::Restart},
+      {"malformed", Action::Malformed},
+      {"receive_failures", Action::ReceiveFailures},
+      {"send_failures", Action::SendFailures},
   };
   return table;
 }
@@ -218,8 +222,9 @@ class PlantReader {
   }
 
   void readDriver(const toml::table& table, DriverSettings& driver) {
-    eachKey(table, "[driver]", {"alarms", "rbe", "rbe_rate"},
+    eachKey(table, "[driver]", {"alarms", "rbe", "rbe_rate", "file_text"},
             [&](std::string_view key, const toml::node& node) {
+              if (key == "file_text") driver.fileText = text(node, key);
               if (key == "alarms") driver.alarms = boolean(node, key);
               if (key == "rbe") driver.rbe = boolean(node, key);
               if (key == "rbe_rate") {
@@ -230,13 +235,16 @@ class PlantReader {
 
   sim::RtuConfig readRtu(const toml::table& table) {
     sim::RtuConfig rtu;
+    bool hasAddress = false;
     eachKey(table, "[[rtu]]",
             {"name", "address", "db_version", "rbe", "rbe_rate", "rbe_names", "alarm_status",
              "alarm_untimed", "signal"},
             [&](std::string_view key, const toml::node& node) {
               if (key == "name") rtu.name = text(node, key);
               if (key == "address") {
-                rtu.address = static_cast<std::uint16_t>(integer(node, key, 1, 0xFFFE));
+                // 0 and 0xFFFF name no RTU the driver serves: it refuses them itself.
+                rtu.address = static_cast<std::uint16_t>(integer(node, key, 0, 0xFFFF));
+                hasAddress = true;
               }
               if (key == "db_version") {
                 rtu.dbVersion = static_cast<std::uint16_t>(integer(node, key, 1, 0xFFFF));
@@ -256,7 +264,7 @@ class PlantReader {
               }
             });
     if (rtu.name.empty()) fail(table.source(), "[[rtu]] needs a name");
-    if (rtu.address == 0) fail(table.source(), "[[rtu]] needs an address");
+    if (!hasAddress) fail(table.source(), "[[rtu]] needs an address");
     return rtu;
   }
 
@@ -329,7 +337,8 @@ class PlantReader {
     sim::ScenarioEvent event;
     bool hasAction = false;
     std::optional<toml::source_region> countSource;
-    eachKey(table, "[[event]]", {"at", "action", "rtu", "signal", "value", "bits", "count", "gate"},
+    eachKey(table, "[[event]]",
+            {"at", "action", "rtu", "signal", "value", "bits", "count", "gate", "kind", "code"},
             [&](std::string_view key, const toml::node& node) {
               if (key == "at") {
                 const double seconds = number(node, key);
@@ -364,8 +373,20 @@ class PlantReader {
                 event.count = static_cast<std::uint32_t>(integer(node, key, 0, 1'000'000));
                 countSource = node.source();
               }
+              if (key == "kind") {
+                event.kind = text(node, key);
+                if (!sim::malformedByName(event.kind)) {
+                  fail(node.source(), "unknown kind of malformed message '" + event.kind + "'");
+                }
+              }
+              if (key == "code") {
+                event.code = static_cast<std::int32_t>(integer(node, key, -32768, 32767));
+              }
             });
     if (!hasAction) fail(table.source(), "[[event]] needs an action");
+    if (hasAction && event.action == Action::Malformed && event.kind.empty()) {
+      fail(table.source(), "a malformed event needs a kind");
+    }
     // An RER code travels in one byte of the alarm message.
     if (hasAction && event.action == sim::ScenarioEvent::Action::Rer && countSource &&
         event.count > 0xFF) {

@@ -234,7 +234,7 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   EXPECT_EQ(g.dbVersion, 0x7724);
   EXPECT_EQ(g.rtuAddress, 7);
   EXPECT_EQ(g.value, 0x41200000u);
-  EXPECT_EQ(g.flags, 0x13);
+  EXPECT_EQ(g.flags, 0x12) << "the status bits as saved, but no value of this run";
   for (std::size_t id = 0; id < GATE_TABLE_SIZE; ++id) {
     if (id != 3) {
       ASSERT_EQ(state().gates[id].status, GATE_PENDING) << id;
@@ -388,6 +388,27 @@ TEST_F(Startup, EmptyReplyAnswersAnAwaitedWriteAfterItsStatus) {
   EXPECT_EQ(load(state().gates[5].status), GATE_OK);
   EXPECT_EQ(takeWriteOutcome(state()), WRITE_DONE);
   EXPECT_EQ(state().writePending.load(), NO_GATE);
+}
+
+// A value the file saved is no value of this run: a gate written before its first reply of this
+// run still answers reads pending after the confirmation (as a gate that never had a value).
+TEST_F(Startup, ASavedValueIsNoValueAConfirmationCanReveal) {
+  resetTables(state());
+  state().gates[5] = {.value = 0x41200000,
+                      .rtuAddress = 7,
+                      .msd = 0x40,
+                      .dbVersion = 1,
+                      .status = GATE_OK,
+                      .flags = FLAG_HAS_VALUE};
+  saveMsdDatabase(state());
+  ASSERT_EQ(start(1, 100, 1), VPI_DONE);
+  store(state().gates[5].status, GATE_PENDING);  // compiled since
+
+  ASSERT_TRUE(claimWrite(state(), 5));
+  bsi()->queueMessage(MSG_RDB_REPLY, 5, 7, {0x00, 0x00});
+  ASSERT_TRUE(standin::clock::waitFor([this] { return !writeAwaited(state(), 5); }));
+  EXPECT_EQ(takeWriteOutcome(state()), WRITE_DONE);
+  EXPECT_EQ(load(state().gates[5].status), GATE_PENDING) << "the saved 10.0 is not answered";
 }
 
 TEST_F(Startup, StopEndsTheRegistrationOnly) {

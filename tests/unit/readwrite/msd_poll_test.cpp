@@ -76,7 +76,7 @@ TEST_F(MsdPollTest, OnePacketNamesTheRtusGatesInIdOrderAndTheTableIsSaved) {
                                     nameBytes("DI.C.Y"),
                                     nameBytes("AI.D.Z")}));
   for (std::size_t id : {3u, 7u, 9u}) {
-    EXPECT_EQ(gate(id).msd, 0) << id;
+    EXPECT_EQ(gate(id).msd, 0x100 + id) << id << ": no answer came, the MSD it had stays";
     EXPECT_EQ(gate(id).status, GATE_PENDING) << id;
   }
   EXPECT_EQ(gate(5).msd, 0x105) << "another RTU's gate keeps its MSD";
@@ -137,7 +137,7 @@ TEST_F(MsdPollTest, AFailedPacketEndsThePollWithoutSaving) {
   EXPECT_EQ(pauseDurations(), std::vector<std::uint32_t>(30, 1000));
   EXPECT_EQ(state().msdPolling, 0);
   EXPECT_EQ(gate(3).status, GATE_PENDING);
-  EXPECT_EQ(gate(3).msd, 0);
+  EXPECT_EQ(gate(3).msd, 0x103);
   EXPECT_TRUE(standin::host::logged("DedADO: BSISendData failed (-105)"));
   EXPECT_FALSE(standin::host::logged("DedADO: Reduce gates sample rate"));
   EXPECT_FALSE(std::filesystem::exists("QelMSD.dat"));
@@ -184,11 +184,41 @@ TEST_F(MsdPollTest, AGateWithoutSignalNameIsUnboundAndLeftOut) {
   applyReply(state(), decodeBsiHeader(state().rxHeader), reply);
   EXPECT_EQ(gate(3).msd, 0x31);
   EXPECT_EQ(gate(6).msd, 0x36);
-  EXPECT_EQ(gate(2).msd, 0) << "the released gates take nothing from the reply";
-  EXPECT_EQ(gate(4).msd, 0);
+  EXPECT_EQ(gate(2).msd, 0x102) << "the released gates take nothing from the reply";
+  EXPECT_EQ(gate(4).msd, 0x104);
   std::vector<std::int32_t> handedOver;
   for (const auto& put : standin::host::putValues()) handedOver.push_back(put.gateId);
   EXPECT_EQ(handedOver, (std::vector<std::int32_t>{3, 6}));
+}
+
+// What a poll knew stays until the RTU says otherwise: an answer replaces a gate's MSD and
+// version, a refusal of its name forgets them, and a gate whose answer never came (the RTU
+// offline, the reply lost) keeps what it had, in the table and in the file saved after the poll.
+TEST_F(MsdPollTest, AGateKeepsItsMsdUntilTheRtuAnswersItsName) {
+  bind(3, 7, "RTU1:AI.A.X");
+  bind(6, 7, "RTU1:AI.B.X");
+  bind(9, 7, "RTU1:AI.C.X");
+  gate(9).dbVersion = 4;
+  const auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 3, 7);
+  std::memcpy(state().rxHeader, header.data(), header.size());
+  state().msdPolling = 1;
+  // Gate 3 answered with its MSD, gate 6 refused (no such name); the reply stops before gate 9.
+  const std::vector<std::uint8_t> reply = {0x80, 0x02,                                   //
+                                           0x00, 0x02, 0, 0, 0x80, 0x3F, 0x31, 0, 9, 0,  // 3
+                                           0x02};                                        // 6
+  decodeReply(state(), reply);
+  state().msdPolling = 0;
+  EXPECT_EQ(gate(3).msd, 0x31);
+  EXPECT_EQ(gate(3).dbVersion, 9);
+  EXPECT_EQ(gate(6).msd, 0) << "the RTU knows no such name";
+  EXPECT_EQ(gate(6).dbVersion, 0);
+  EXPECT_EQ(gate(9).msd, 0x109) << "no answer came for it";
+  EXPECT_EQ(gate(9).dbVersion, 4);
+
+  // Outside a poll a refusal of a read by MSD leaves the MSD be (a stale version, a lost signal:
+  // the next poll decides).
+  decodeReply(state(), std::vector<std::uint8_t>{0x80, 0x01, 0x04});
+  EXPECT_EQ(gate(3).msd, 0x31);
 }
 
 }  // namespace

@@ -380,6 +380,95 @@ TEST_F(SimulatedNetwork, ADatabaseChangeFailsStaleMsdsUntilTheyAreLearntAgain) {
   EXPECT_EQ(lastBody(), (Bytes{0x00, 0x01, 0x02, 0x00, 0x00, 0xCC, 0x41}));
 }
 
+// The plant's own account of what happened, for checkers that judge the driver by it: what each
+// message carried and which request it answers, which writes the RTU took, every change of every
+// signal, and the messages that were injected rather than built from the database.
+TEST_F(SimulatedNetwork, TheTruthBehindEachMessageIsKept) {
+  network_->addRtu(rtu1());
+  ASSERT_EQ(BSIRouteAlarms(1), 1);
+  // A read by name of both signals with their MSDs and version; the second name is unknown.
+  ASSERT_EQ(
+      sendRequest(7, 0xA0, 40, {0x04, 0x03, 0xD0, 0x01, 0xFF, 0x02, 'A', 'I', '.', 'F', 'L',
+                                'O',  'W',  '.',  'X',  0x00, 'N',  '.', 'O', '.', 'X', 0x00}),
+      1);
+  receiveNext();
+  auto origin = network_->deliveries().back().origin;
+  EXPECT_EQ(origin.answers, 0u);
+  EXPECT_EQ(origin.versionSent, 2);
+  EXPECT_FALSE(origin.injected);
+  ASSERT_EQ(origin.carried.size(), 2u);
+  ASSERT_TRUE(origin.carried[0]);
+  EXPECT_EQ(origin.carried[0]->signal, 0u);
+  EXPECT_EQ(origin.carried[0]->state.value, 25.5f);
+  EXPECT_FALSE(origin.carried[1]) << "refused: no such name";
+
+  // A write of 60 to the flow by MSD: taken, a change, and the alarm it raises names the flow.
+  ASSERT_EQ(
+      sendRequest(7, 0xA0, 41, {0x80, 0x02, 0x00, 0xFF, 0x01, 0x10, 0x00, 0x0B, 0, 0, 0x70, 0x42}),
+      1);
+  const auto requests = network_->requestsSince(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].served);
+  ASSERT_EQ(requests[0].taken.size(), 1u);
+  EXPECT_EQ(requests[0].taken[0].signal, 0u);
+  EXPECT_EQ(requests[0].taken[0].state.value, 60.0f);
+  const auto changes = network_->changesSince(0);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].cause, standin::sim::SignalChange::Cause::Initial);
+  EXPECT_EQ(changes[2].cause, standin::sim::SignalChange::Cause::Write);
+  EXPECT_EQ(changes[2].state.value, 60.0f);
+  receiveNext();  // the alarm the write raised, made before the reply that confirms the write
+  receiveNext();
+  const auto delivered = network_->deliveriesSince(1);
+  ASSERT_EQ(delivered.size(), 2u);
+  ASSERT_EQ(delivered[0].origin.carried.size(), 1u);
+  EXPECT_EQ(delivered[0].origin.carried[0]->state.value, 60.0f);
+  EXPECT_FALSE(delivered[0].origin.answers);
+  EXPECT_EQ(delivered[1].origin.answers, 1u);
+  EXPECT_TRUE(delivered[1].origin.carried.empty());
+  EXPECT_LT(delivered[0].sequence, delivered[1].sequence);
+
+  // A rebuilt database changes every signal; a malformed message is marked as injected.
+  standin::sim::ScenarioEvent rebuild;
+  rebuild.action = standin::sim::ScenarioEvent::Action::DatabaseChange;
+  rebuild.rtu = "RTU1";
+  network_->schedule(rebuild);
+  standin::sim::ScenarioEvent garbled;
+  garbled.action = standin::sim::ScenarioEvent::Action::Malformed;
+  garbled.rtu = "RTU1";
+  garbled.kind = "reply_truncated_value";
+  garbled.gate = 9;
+  network_->schedule(garbled);
+  const auto r = receiveNext();
+  EXPECT_EQ(r.msgId, 9);
+  EXPECT_TRUE(network_->deliveries().back().origin.injected);
+  const auto rebuilt = network_->changesSince(3);
+  ASSERT_EQ(rebuilt.size(), 2u);
+  EXPECT_EQ(rebuilt[0].cause, standin::sim::SignalChange::Cause::DatabaseChange);
+  EXPECT_EQ(rebuilt[0].dbVersion, 3);
+  EXPECT_EQ(rebuilt[0].state.msd, 0x110);
+}
+
+// Faults a scenario schedules: receive calls and sends that fail for a while.
+TEST_F(SimulatedNetwork, ScheduledReceiveAndSendFailures) {
+  network_->addRtu(rtu1());
+  standin::sim::ScenarioEvent receives;
+  receives.action = standin::sim::ScenarioEvent::Action::ReceiveFailures;
+  receives.count = 2;
+  receives.code = -3;
+  network_->schedule(receives);
+  standin::sim::ScenarioEvent sends;
+  sends.action = standin::sim::ScenarioEvent::Action::SendFailures;
+  sends.count = 1;
+  sends.code = -105;
+  network_->schedule(sends);
+  EXPECT_EQ(receiveOnce().result, -3);
+  EXPECT_EQ(receiveOnce().result, -3);
+  EXPECT_EQ(receiveOnce().result, 2);
+  EXPECT_EQ(sendRequest(7, 0xA0, 1, READ_FLOW_BY_MSD), -105);
+  EXPECT_EQ(sendRequest(7, 0xA0, 1, READ_FLOW_BY_MSD), 1);
+}
+
 TEST(RtuClock, CountsDaysFrom1977AndFourSecondUnitsWithTicks) {
   using standin::sim::rtuTimeAt;
   struct Case {

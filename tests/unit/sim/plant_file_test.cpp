@@ -206,7 +206,19 @@ TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
        "bad.toml:4:3: signal name 'AB.C' in RTU R1 is not three parts joined by two dots"},
       {rtu + rtu, "bad.toml:4:1: duplicate RTU name R1"},
       {"[[rtu]]\nname = \"R1\"\naddress = 70000\n",
-       "bad.toml:3:11: 'address' is 70000, outside 1 to 65534"},
+       "bad.toml:3:11: 'address' is 70000, outside 0 to 65535"},
+      {"[[rtu]]\nname = \"R1\"\n", "bad.toml:1:1: [[rtu]] needs an address"},
+      {rtu + "[[event]]\nat = 1\naction = \"malformed\"\nrtu = \"R1\"\nkind = \"garbled\"\n",
+       "bad.toml:8:8: unknown kind of malformed message 'garbled'"},
+      {rtu + "[[event]]\nat = 1\naction = \"malformed\"\nrtu = \"R1\"\n",
+       "bad.toml:4:1: a malformed event needs a kind"},
+      {rtu + "[[event]]\nat = 1\naction = \"malformed\"\nrtu = \"R1\"\nkind = \"empty_body\"\n"
+             "signal = \"X.Y.Z\"\n",
+       "bad.toml:4:1: event names unknown signal 'X.Y.Z' of RTU R1"},
+      {"[[event]]\nat = 1\naction = \"restart\"\nrtu = \"R9\"\n",
+       "bad.toml:1:1: event names unknown RTU 'R9'"},
+      {"[[event]]\nat = 1\naction = \"send_failures\"\ncode = 40000\n",
+       "bad.toml:4:8: 'code' is 40000, outside -32768 to 32767"},
       {"[[event]]\nat = 1\naction = \"explode\"\n", "bad.toml:3:10: unknown action 'explode'"},
       {rtu + "[[event]]\nat = 1\naction = \"set\"\nrtu = \"R1\"\nsignal = \"X.Y.Z\"\n",
        "bad.toml:4:1: event names unknown signal 'X.Y.Z' of RTU R1"},
@@ -256,6 +268,69 @@ TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
     EXPECT_FALSE(result.plant) << c.text;
     EXPECT_EQ(result.error.substr(0, c.error.size()), c.error) << c.text;
   }
+}
+
+// What the seeded simulation draws needs saying in a file too: the driver's configuration file as
+// written (its traps), RTU addresses the driver itself refuses, and the faults of the network.
+TEST(PlantFile, FaultsTrapsAndRefusedAddressesCanBeWritten) {
+  const auto result = parsePlant(R"(
+[driver]
+file_text = "RBE=ON 30\nalarm=on\n"
+
+[[rtu]]
+name = "Z"
+address = 0
+
+[[rtu]]
+name = "F"
+address = 65535
+
+  [[rtu.signal]]
+  name = "A.B.C"
+  msd = 1
+
+[[event]]
+at = 1
+action = "restart"
+rtu = "F"
+
+[[event]]
+at = 2
+action = "malformed"
+rtu = "F"
+kind = "rbe_truncated_element"
+gate = 7
+signal = "a.b.c"
+
+[[event]]
+at = 3
+action = "receive_failures"
+count = 20
+code = -3
+
+[[event]]
+at = 4
+action = "send_failures"
+count = 2
+code = -105
+)",
+                                 "faults.toml");
+  ASSERT_TRUE(result.plant) << result.error;
+  const auto& plant = *result.plant;
+  EXPECT_EQ(standin::plant::configFileText(plant), "RBE=ON 30\nalarm=on\n");
+  EXPECT_EQ(plant.rtus[0].address, 0);
+  EXPECT_EQ(plant.rtus[1].address, 0xFFFF);
+  using Action = standin::sim::ScenarioEvent::Action;
+  ASSERT_EQ(plant.scenario.size(), 4u);
+  EXPECT_EQ(plant.scenario[0].action, Action::Restart);
+  EXPECT_EQ(plant.scenario[1].action, Action::Malformed);
+  EXPECT_EQ(plant.scenario[1].kind, "rbe_truncated_element");
+  EXPECT_EQ(plant.scenario[1].gate, 7);
+  EXPECT_EQ(plant.scenario[2].action, Action::ReceiveFailures);
+  EXPECT_EQ(plant.scenario[2].count, 20u);
+  EXPECT_EQ(plant.scenario[2].code, -3);
+  EXPECT_EQ(plant.scenario[3].action, Action::SendFailures);
+  EXPECT_EQ(plant.scenario[3].code, -105);
 }
 
 TEST(PlantFile, AMissingFileIsNamed) {
