@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "interrupt.h"
-#include "plant_generator.h"
-#include "run_command.h"
+#include "ops/plant_generator.h"
+#include "output/interrupt.h"
+#include "run/run_command.h"
 #include "support/fresh_directory.h"
 #include "support/json_reader.h"
 

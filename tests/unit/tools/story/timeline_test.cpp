@@ -1,0 +1,69 @@
+// The timeline's order and folding, and the journal that feeds it in the true order.
+
+#include "story/timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "outside/host_runtime.h"
+#include "story/journal.h"
+#include "support/standins.h"
+
+namespace dedado::tools {
+namespace {
+
+TEST(Timeline, RepeatsWithinTheWindowAreFoldedAndSaidOnceTheyStop) {
+  std::ostringstream out;
+  std::ostringstream log;
+  Timeline timeline(out, &log);
+  for (std::uint64_t at = 20000; at <= 26000; at += 1000) timeline.show(at, "comm error");
+  timeline.show(26500, "value");
+  timeline.closeQuietFolds(27000);     // quiet for 1 s only: still open
+  timeline.show(40000, "comm error");  // after the fold closes: shown again
+  timeline.show(40000, "alarm");
+  timeline.show(40100, "alarm");
+  timeline.closeAllFolds(41000);
+  EXPECT_EQ(out.str(),
+            "[  20.000 s] comm error\n"
+            "[  26.500 s] value\n"
+            "[  40.000 s]   x6 more between 21.0 s and 26.0 s: comm error\n"
+            "[  40.000 s] comm error\n"
+            "[  40.000 s] alarm\n"
+            "[  41.000 s]   x1 more at 40.1 s: alarm\n");
+  EXPECT_EQ(log.str(), "") << "the log gets only what is logged";
+  timeline.log(41000, "driver 32  DedADO: ...");
+  EXPECT_EQ(log.str(), "[  41.000 s] driver 32  DedADO: ...\n");
+}
+
+class JournalTest : public test::StandinTest {};
+
+TEST_F(JournalTest, EntriesComeOutByTimeThenSequenceAndLaterOnesWait) {
+  Journal journal(nullptr);
+  const auto early = standin::clock::stamp();
+  standin::clock::pause(500);
+  err(32, "at 500");
+  journal.note(standin::clock::stamp(), "note at 500");
+  // A note stamped earlier but made later goes before what happened after its stamp.
+  journal.note(early, "note at 0");
+  standin::clock::pause(500);
+  err(32, "at 1000");
+  journal.collect();
+
+  auto texts = [](const std::vector<Entry>& entries) {
+    std::vector<std::string> result;
+    for (const auto& e : entries) {
+      if (const auto* line = std::get_if<standin::host::LogLine>(&e.what))
+        result.push_back(line->text);
+      if (const auto* note = std::get_if<HostNote>(&e.what)) result.push_back(note->text);
+    }
+    return result;
+  };
+  EXPECT_EQ(texts(journal.release(999)),
+            (std::vector<std::string>{"note at 0", "at 500", "note at 500"}));
+  EXPECT_EQ(texts(journal.release(999)), std::vector<std::string>{});
+  EXPECT_EQ(texts(journal.releaseAll()), std::vector<std::string>{"at 1000"});
+}
+
+}  // namespace
+}  // namespace dedado::tools
