@@ -8,6 +8,7 @@
 #include "openbsi/rdb_server.h"
 #include "openbsi/scripted.h"
 #include "outside/openbsi.h"
+#include "platform/call_details.h"
 #include "platform/test_clock.h"
 
 namespace standin::sim {
@@ -129,10 +130,9 @@ void Network::changed(Station& station, std::size_t index, std::uint64_t time, b
 }
 
 void Network::happened(std::uint64_t time, const Station* station, std::string text) {
-  happenings_.push_back({time, clock::stamp().sequence,
-                         station != nullptr ? station->config.address : std::uint16_t{0},
-                         station != nullptr ? station->config.name : std::string{},
-                         std::move(text)});
+  happenings_.add({time, clock::stamp().sequence,
+                   station != nullptr ? station->config.address : std::uint16_t{0},
+                   station != nullptr ? station->config.name : std::string{}, std::move(text)});
 }
 
 void Network::raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time) {
@@ -194,14 +194,14 @@ void Network::scan(std::uint16_t address, std::uint64_t generation, std::uint64_
 void Network::serveRbe(Station& station, std::span<const std::uint8_t> data, std::uint64_t time) {
   if (data.size() >= 6 && data[0] == RBE_INIT_REQUEST) {
     const auto rate = static_cast<std::uint16_t>(data[2] | data[3] << 8);
-    inits_.push_back({time, station.config.address, rate, data[5]});
+    if (keepsCallDetails()) inits_.push_back({time, station.config.address, rate, data[5]});
     if (data[5] == 2) {
       station.changed.clear();
       for (std::size_t i = 0; i < station.config.signals.size(); ++i) station.changed.push_back(i);
     }
     startRbe(station, rate, time);
   } else if (data.size() >= 3 && data[0] == RBE_ACK) {
-    acks_.push_back({time, station.config.address, data[2]});
+    if (keepsCallDetails()) acks_.push_back({time, station.config.address, data[2]});
   }
 }
 
@@ -545,8 +545,12 @@ NETWORK_GETTER(std::vector<RbeInit>, inits, inits_)
 std::vector<Happening> Network::happeningsSince(std::size_t first) {
   std::lock_guard lock(mutex_);
   catchUp();
-  if (first >= happenings_.size()) return {};
-  return {happenings_.begin() + static_cast<std::ptrdiff_t>(first), happenings_.end()};
+  return happenings_.since(first);
+}
+
+void Network::forgetHappeningsBefore(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  happenings_.forgetBefore(index);
 }
 NETWORK_GETTER(std::size_t, alarmsDropped, alarmsDropped_)
 NETWORK_GETTER(std::size_t, pendingReturnBuffers, buffersHeld_)
@@ -598,7 +602,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
     request.result = dedado::bsi::BSI_NO_BUFFER;
   }
   const std::int32_t result = request.result;
-  requests_.push_back(std::move(request));
+  if (keepsCallDetails()) requests_.push_back(std::move(request));
   if (result != dedado::bsi::BSI_SEND_OK) return result;
 
   Station* station = byAddress(rtuAddress);
@@ -653,7 +657,7 @@ bsi::Received Network::receive() {
   if (outgoing_.empty() || outgoing_.begin()->first.first > time) return {};
   auto node = outgoing_.extract(outgoing_.begin());
   if (node.mapped().holdsBuffer && buffersHeld_ > 0) --buffersHeld_;
-  deliveries_.push_back({time, node.mapped().message});
+  if (keepsCallDetails()) deliveries_.push_back({time, node.mapped().message});
   return std::move(node.mapped().message);
 }
 

@@ -22,6 +22,7 @@
 #include "openbsi/malformed.h"
 #include "openbsi/sim_messages.h"
 #include "openbsi/sim_model.h"
+#include "platform/record_list.h"
 
 namespace standin::sim {
 
@@ -114,6 +115,8 @@ class Network final : public bsi::Backend {
   std::vector<RbeAck> acks();
   std::vector<RbeInit> inits();
   std::vector<Happening> happeningsSince(std::size_t first);
+  // Forgets the happenings before this index (a reader that has taken them lets them go).
+  void forgetHappeningsBefore(std::size_t index);
   std::size_t alarmsDropped();  // raised while alarms were not routed or the RTU was offline
   std::size_t pendingReturnBuffers();
   bool alarmsRouted();
@@ -195,7 +198,7 @@ class Network final : public bsi::Backend {
   std::vector<Request> requests_;
   std::vector<RbeAck> acks_;
   std::vector<RbeInit> inits_;
-  std::vector<Happening> happenings_;
+  RecordList<Happening> happenings_;
 };
 
 }  // namespace standin::sim
