@@ -15,7 +15,9 @@ class AlarmApplier final : public AlarmRecordSink {
   explicit AlarmApplier(VpiState& state) : state_(state) {}
 
   void onAlarmRecord(const AlarmRecord& record) override {
-    const std::int32_t found = findGate(state_, record.rtuAddress, record.msd, record.name.data());
+    noteDatabaseVersion(state_, record.rtuAddress, record.dbVersion);
+    const std::int32_t found =
+        findGate(state_, record.rtuAddress, record.msd, record.dbVersion, record.name.data());
     if (found < 0) return;  // the look-up by name has logged what it could not find
     const auto gateId = static_cast<std::uint16_t>(found);
     ReportedReading reading{.rtuAddress = record.rtuAddress,

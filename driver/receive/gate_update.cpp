@@ -1,6 +1,7 @@
 #include "receive/gate_update.h"
 
 #include "outside/host_runtime.h"
+#include "state/tables.h"
 
 namespace dedado {
 
@@ -21,6 +22,15 @@ void storeReportedReading(GateSlot& gate, const ReportedReading& reading) {
   store(gate.value, reading.value);
   if (reading.flags) store(gate.flags, *reading.flags);
   store(gate.status, GATE_OK);
+}
+
+void noteDatabaseVersion(VpiState& state, std::uint16_t rtuAddress, std::uint16_t dbVersion) {
+  const std::size_t stale = markStaleGates(state, rtuAddress, dbVersion);
+  if (stale == 0) return;
+  err(host::LOG_NOTICE,
+      "DedADO: RTU %d reports database version %d, gates learnt under another version wait for "
+      "an MSD poll: %d",
+      rtuAddress, dbVersion, static_cast<int>(stale));
 }
 
 double cookValue(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {

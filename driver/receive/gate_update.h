@@ -27,6 +27,11 @@ struct ReportedReading {
 // rtuAddress, msd, dbVersion, value, flags (when given), then status GATE_OK.
 void storeReportedReading(GateSlot& gate, const ReportedReading& reading);
 
+// A report of the RTU carries database version `dbVersion`: its gates that learnt their MSDs under
+// another version are set pending (see markStaleGates), and a line says how many, once they were
+// set.
+void noteDatabaseVersion(VpiState& state, std::uint16_t rtuAddress, std::uint16_t dbVersion);
+
 // The host's cooked value of a raw value of the gate.
 double cookValue(const VpiState& state, std::uint16_t gateId, std::uint32_t value);
 

@@ -25,7 +25,8 @@ class RbeApplier final : public RbeElementSink {
 
   void onRbeElement(const RbeElement& element) override {
     const char* name = element.name ? element.name->data() : nullptr;
-    const std::int32_t found = findGate(state_, head_.rtuAddress, element.msd, name);
+    const std::int32_t found =
+        findGate(state_, head_.rtuAddress, element.msd, head_.dbVersion, name);
     if (found < 0) {
       err(host::LOG_TRACE, "DedADO: Can not find Rbe Msd#%X,Val=%f", element.msd,
           static_cast<double>(std::bit_cast<float>(element.value)));
@@ -63,6 +64,7 @@ void decodeReport(VpiState& state, std::span<const std::uint8_t> body) {
   }
   err(host::LOG_TRACE, "DedADO: Got %d RBE elements from Rtu %X,Type=%X", head->count,
       head->rtuAddress, head->type);
+  noteDatabaseVersion(state, head->rtuAddress, head->dbVersion);
   RbeApplier applier(state, *head);
   const RbeElementsParsed parsed = parseRbeElements(body, *head, applier);
   if (parsed.cut) {

@@ -2,6 +2,7 @@
 
 #include "outside/host_runtime.h"
 #include "receive/gate_update.h"
+#include "receive/write_answer.h"
 #include "requests/bsi_header.h"
 #include "state/tables.h"
 #include "state/write_handshake.h"
@@ -27,11 +28,19 @@ GateName gateName(const VpiState& state, std::uint16_t gateId) {
   return name;
 }
 
-// The gate's status first, then the outcome for a write that awaits this gate (if one does).
-void answerWrite(VpiState& state, std::uint16_t gateId, std::uint8_t status,
-                 std::uint32_t outcome) {
-  store(state.gates[gateId].status, status);
-  postWriteOutcome(state, gateId, outcome);
+// A reply without elements: the RTU took a written value. The gate answers reads with what it
+// holds from the RTU (status GATE_OK) only when it holds a value from the RTU at all: a
+// confirmation is no value, and a gate written before its first value came stays as it was.
+void confirmWrite(VpiState& state, std::uint16_t gateId) {
+  GateSlot& gate = state.gates[gateId];
+  if ((load(gate.flags) & FLAG_HAS_VALUE) != 0) store(gate.status, GATE_OK);
+  answerWrite(state, gateId, WRITE_DONE);
+}
+
+// The RTU refused a written value: the gate's status first, then the outcome.
+void refuseWrite(VpiState& state, std::uint16_t gateId) {
+  store(state.gates[gateId].status, GATE_PENDING);
+  answerWrite(state, gateId, WRITE_REFUSED);
 }
 
 // One element at the cursor, for gate `gateId`. Nothing of the gate changes unless the whole
@@ -110,14 +119,14 @@ void decodeReply(VpiState& state, std::span<const std::uint8_t> body) {
     return;
   }
   if (count == 0) {
-    answerWrite(state, id, GATE_OK, WRITE_DONE);
+    confirmWrite(state, id);
     return;
   }
   const bool errorBytes = (replyFlags & REPLY_ERROR_BYTES) != 0;
   if (errorBytes && body.size() > 2 && body[2] == REPLY_ERR_MI) {
     err(host::LOG_NOTICE, "DedADO: Can not Write Value (MI) for gate %s(%X)",
         gateName(state, id).text, REPLY_ERR_MI);
-    answerWrite(state, id, GATE_PENDING, WRITE_REFUSED);
+    refuseWrite(state, id);
     return;
   }
 
@@ -125,7 +134,7 @@ void decodeReply(VpiState& state, std::span<const std::uint8_t> body) {
   while (count != 0) {
     const Element outcome = decodeElement(state, in, gateId, errorBytes);
     // A refusal in the first element answers a write of this gate, whatever the code.
-    if (outcome == Element::REFUSED && gateId == id) postWriteOutcome(state, id, WRITE_REFUSED);
+    if (outcome == Element::REFUSED && gateId == id) answerWrite(state, id, WRITE_REFUSED);
     if (outcome == Element::REJECTED) return;
     if (outcome == Element::CUT) {
       err(host::LOG_NOTICE,

@@ -1,6 +1,7 @@
 #include "receive/request_failures.h"
 
 #include "outside/host_runtime.h"
+#include "receive/write_answer.h"
 #include "state/write_handshake.h"
 
 namespace dedado {
@@ -8,7 +9,7 @@ namespace dedado {
 void handleTimeout(VpiState& state, std::uint16_t msgId) {
   if (msgId < GATE_TABLE_SIZE) store(state.gates[msgId].status, GATE_PENDING);
   err(host::LOG_NOTICE, "DedADO: Time Out for gate Id %d", msgId);
-  postWriteOutcome(state, msgId, WRITE_FAILED);
+  answerWrite(state, msgId, WRITE_FAILED);
 }
 
 void handleCommError(VpiState& state, const ReceivedHeader& header) {
@@ -23,7 +24,7 @@ void handleCommError(VpiState& state, const ReceivedHeader& header) {
   err(host::LOG_NOTICE, "DedADO: Got Comm Error for RTU %d", rtuAddress);
   Qel5SetPlcCommStatus(state.clientId, state.driverNo, rtuAddress, 1, 1);
   store(gate.status, GATE_COMM_ERROR);
-  postWriteOutcome(state, gateId, WRITE_FAILED);
+  answerWrite(state, gateId, WRITE_FAILED);
 }
 
 }  // namespace dedado

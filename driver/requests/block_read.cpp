@@ -31,11 +31,15 @@ std::int32_t blockRead(VpiState& state, const GateIoData& io) {
   }
   waitForBuffers(BufferWait::BeforeBlockRead);
 
+  // One request names one version of the RTU's database: the first gate's. A gate that learnt
+  // its MSD under another version would be read at that MSD in the first gate's database, where
+  // it may name another signal; such a block is refused as one with an MSD not yet learnt.
+  const std::uint16_t dbVersion = load(firstSlot.dbVersion);
   std::array<std::uint16_t, BLOCK_MAX_GATES> msds{};
   std::size_t listed = 0;
   for (std::uint32_t gate = first; static_cast<std::int32_t>(listed) < count;) {
     const std::uint16_t msd = load(state.gates[gate].msd);
-    if (msd == 0) {
+    if (msd == 0 || load(state.gates[gate].dbVersion) != dbVersion) {
       err(host::LOG_TRACE, "DedADO: Block read fail(%d), poll MSD's !", static_cast<int>(gate));
       return VPI_REJECT;
     }
@@ -53,7 +57,7 @@ std::int32_t blockRead(VpiState& state, const GateIoData& io) {
 
   std::array<std::uint8_t, BLOCK_READ_BUFFER> buffer{};
   wire::Writer request(buffer);
-  if (!buildReadByMsd(request, load(firstSlot.dbVersion), std::span(msds).first(listed))) {
+  if (!buildReadByMsd(request, dbVersion, std::span(msds).first(listed))) {
     return refuseUnfit("block read", first);
   }
   return sendRequest(state, Sender::BlockRead, rtu, first, request.written()).result;

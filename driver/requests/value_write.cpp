@@ -79,6 +79,16 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
     err(host::LOG_NOTICE, "DedADO: Write to gate %d refused, another write is in flight", io.key);
     return VPI_REJECT;
   }
+  // An answer still owed to an earlier write of this gate would be taken for this write's own.
+  if (answerOwed(state, msgId)) {
+    err(host::LOG_TRACE, "DedADO: Write to gate %d waits for the answer to its earlier write",
+        io.key);
+    if (!awaitOwedAnswer(state, msgId)) {
+      err(host::LOG_NOTICE,
+          "DedADO: Write to gate %d: its earlier write's answer did not come, sent all the same",
+          io.key);
+    }
+  }
   const Sender sender = io.kind == KIND_SIGNAL ? Sender::Write : Sender::BitWrite;
   const auto outcome = sendRequest(state, sender, load(slot->rtuAddress), msgId, request.written());
   if (outcome.result != VPI_DONE) {

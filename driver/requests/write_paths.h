@@ -17,6 +17,11 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io);
 inline constexpr int WRITE_WAIT_LIMIT = 5000;  // compared before the count is raised
 std::uint32_t waitForWriteOutcome(VpiState& state, std::uint16_t msgId);
 
+// Before a write of `gateId` is sent, holding the write handshake: when an earlier write of the
+// gate gave up and its answer is still owed, pauses of 1 ms until it came, at most as long as a
+// write waits for its own. False when it did not come (then it is owed no longer).
+bool awaitOwedAnswer(VpiState& state, std::uint16_t gateId);
+
 // Asks OpenBSI for a network time synchronisation.
 std::int32_t forceTimeSync();
 

@@ -13,4 +13,13 @@ std::uint32_t waitForWriteOutcome(VpiState& state, std::uint16_t msgId) {
   return takeWriteOutcome(state);
 }
 
+bool awaitOwedAnswer(VpiState& state, std::uint16_t gateId) {
+  int pauses = 0;
+  while (answerOwed(state, gateId)) {
+    Sleep(1);
+    if (pauses++ > WRITE_WAIT_LIMIT) return !forgetOwedAnswer(state, gateId);
+  }
+  return true;
+}
+
 }  // namespace dedado

@@ -89,12 +89,13 @@ bool matchable(std::uint16_t rtuAddress, std::uint16_t msd) {
   return rtuAddress != 0 && rtuAddress != RTU_FREE && msd != 0 && msd != 0xFFFF;
 }
 
-std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd) {
+std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
+                           std::uint16_t dbVersion) {
   if (!matchable(rtuAddress, msd)) return -1;
   for (std::uint32_t id = 0; id < GATE_TABLE_SIZE; ++id) {
     const auto& gate = state.gates[id];
     if (load(gate.rtuAddress) == rtuAddress && load(gate.msd) == msd &&
-        load(gate.status) != GATE_NOT_COMPILED) {
+        load(gate.dbVersion) == dbVersion && load(gate.status) != GATE_NOT_COMPILED) {
       return static_cast<std::int32_t>(id);
     }
   }
@@ -103,9 +104,25 @@ std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std:
 
 }  // namespace
 
+std::size_t markStaleGates(VpiState& state, std::uint16_t rtuAddress, std::uint16_t dbVersion) {
+  if (rtuAddress == 0 || rtuAddress == RTU_FREE) return 0;
+  std::size_t marked = 0;
+  for (auto& gate : state.gates) {
+    if (load(gate.rtuAddress) != rtuAddress || load(gate.msd) == 0 ||
+        load(gate.dbVersion) == dbVersion || load(gate.status) != GATE_OK) {
+      continue;
+    }
+    store(gate.status, GATE_PENDING);
+    ++marked;
+  }
+  return marked;
+}
+
 std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
-                      const char* signalName) {
-  if (const std::int32_t id = findGateByMsd(state, rtuAddress, msd); id >= 0) return id;
+                      std::uint16_t dbVersion, const char* signalName) {
+  if (const std::int32_t id = findGateByMsd(state, rtuAddress, msd, dbVersion); id >= 0) {
+    return id;
+  }
   if (signalName == nullptr) return -1;
   const RtuSlot* rtu = findRtu(state, rtuAddress);
   if (rtu == nullptr) return -1;

@@ -62,11 +62,15 @@ struct VpiState {
   // 1 from the start of an instance's receive thread until it has ended, so that a second
   // VPI_START never runs two receive threads on one block.
   std::atomic<std::uint8_t> receiveRunning;
+  // The gate whose write gave up before its answer came (NO_GATE: none): that answer is still
+  // owed, and is taken for nothing when it comes (see state/write_handshake.h).
+  std::atomic<std::uint16_t> writeOwed;
 };
 
 static_assert(sizeof(VpiState) <= static_cast<std::size_t>(STATE_SIZE),
               "the instance block must fit the size reported to the host");
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint16_t>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 inline VpiState& stateOf(const VpiRequest& request) {

@@ -2,7 +2,19 @@
 
 namespace dedado {
 
+namespace {
+
+// Takes the owed answer of `gateId`: true when it was owed.
+bool takeOwed(VpiState& state, std::uint16_t gateId) {
+  std::uint16_t expected = gateId;
+  return state.writeOwed.compare_exchange_strong(expected, NO_GATE, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire);
+}
+
+}  // namespace
+
 void resetWriteHandshake(VpiState& state) {
+  state.writeOwed.store(NO_GATE, std::memory_order_release);
   state.writePending.store(NO_GATE, std::memory_order_release);
 }
 
@@ -21,12 +33,16 @@ bool writeAwaited(const VpiState& state, std::uint16_t msgId) {
 }
 
 std::uint32_t abandonWrite(VpiState& state, std::uint16_t msgId) {
+  // Owed before the word is given up: an answer from here on finds it owed (or, before this,
+  // still awaited), never neither.
+  state.writeOwed.store(msgId, std::memory_order_release);
   std::uint32_t expected = msgId;
   if (state.writePending.compare_exchange_strong(expected, NO_GATE, std::memory_order_acq_rel,
                                                  std::memory_order_acquire)) {
     return NO_GATE;
   }
-  // The receive thread posted at the last moment: `expected` holds its outcome.
+  // The receive thread posted at the last moment: `expected` holds its outcome, nothing is owed.
+  takeOwed(state, msgId);
   releaseWrite(state);
   return expected;
 }
@@ -37,11 +53,24 @@ std::uint32_t takeWriteOutcome(VpiState& state) {
   return outcome;
 }
 
-void postWriteOutcome(VpiState& state, std::uint16_t msgId, std::uint32_t outcome) {
-  if (msgId >= GATE_TABLE_SIZE) return;
+bool answerOwed(const VpiState& state, std::uint16_t gateId) {
+  return state.writeOwed.load(std::memory_order_acquire) == gateId;
+}
+
+bool forgetOwedAnswer(VpiState& state, std::uint16_t gateId) {
+  return takeOwed(state, gateId);
+}
+
+WriteAnswer postWriteOutcome(VpiState& state, std::uint16_t msgId, std::uint32_t outcome) {
+  if (msgId >= GATE_TABLE_SIZE) return WriteAnswer::NONE;
+  if (takeOwed(state, msgId)) return WriteAnswer::OWED;
   std::uint32_t expected = msgId;
-  state.writePending.compare_exchange_strong(expected, outcome, std::memory_order_release,
-                                             std::memory_order_relaxed);
+  if (state.writePending.compare_exchange_strong(expected, outcome, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+    return WriteAnswer::POSTED;
+  }
+  // The write may have given up between the two looks: its answer is owed now.
+  return takeOwed(state, msgId) ? WriteAnswer::OWED : WriteAnswer::NONE;
 }
 
 }  // namespace dedado

@@ -67,6 +67,12 @@ std::optional<std::string> expectationProblem(const Plant& plant, const Expectat
   const bool plain = gate != nullptr && !gate->address.empty() && gate->address[0] != '!';
   if (expect.flags && !plain) return "flags are read from a plain gate (an address without '!')";
   if (expect.hostValue && !plain) return "a host value is handed to a plain gate only";
+  if (expect.never) {
+    if (expect.kind != Kind::Read && expect.kind != Kind::Alarm && expect.kind != Kind::Rbe) {
+      return "'never' is for read, alarm and rbe expectations";
+    }
+    if (expect.count != 1) return "'never' takes no count: one is too many";
+  }
   switch (expect.kind) {
     case Kind::Write: {
       if (!gate) return "a write expectation needs the gate written";

@@ -58,6 +58,10 @@ struct Expectation {
   std::optional<std::string> flags;    // exactly these of the letters M, A, C, Q are set
   std::optional<RtuStamp> stamp;
   std::uint32_t count = 1;
+  // Read, Alarm, Rbe: the expectation holds when nothing in the window is as described (no read
+  // answers so, no alarm or RBE value lands so): what must never happen, such as a value on
+  // another signal's gate.
+  bool never = false;
   std::string note;  // why it matters, in the plant author's words
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace standin::plant {
@@ -196,7 +197,8 @@ class PlantReader {
                 plant.timing.returnBuffers =
                     static_cast<std::size_t>(integer(node, key, 0, 1'000'000));
               } else if (key == "net_file_version") {
-                plant.netFileVersion = static_cast<std::uint16_t>(integer(node, key, 0, 0xFFFF));
+                // The driver's requests carry it in one byte of their header.
+                plant.netFileVersion = static_cast<std::uint16_t>(integer(node, key, 0, 0xFF));
               } else if (key == "start_time") {
                 const auto* stamp = node.as_date_time();
                 if (stamp == nullptr || stamp->get().offset) {
@@ -326,6 +328,7 @@ class PlantReader {
   sim::ScenarioEvent readEvent(const toml::table& table) {
     sim::ScenarioEvent event;
     bool hasAction = false;
+    std::optional<toml::source_region> countSource;
     eachKey(table, "[[event]]", {"at", "action", "rtu", "signal", "value", "bits", "count", "gate"},
             [&](std::string_view key, const toml::node& node) {
               if (key == "at") {
@@ -359,9 +362,15 @@ class PlantReader {
               }
               if (key == "count") {
                 event.count = static_cast<std::uint32_t>(integer(node, key, 0, 1'000'000));
+                countSource = node.source();
               }
             });
     if (!hasAction) fail(table.source(), "[[event]] needs an action");
+    // An RER code travels in one byte of the alarm message.
+    if (hasAction && event.action == sim::ScenarioEvent::Action::Rer && countSource &&
+        event.count > 0xFF) {
+      fail(*countSource, "'count' of a 'rer' event is the RER code, 0 to 255 (one byte)");
+    }
     return event;
   }
 
@@ -421,7 +430,7 @@ class PlantReader {
     const toml::node* result = nullptr;
     eachKey(table, "[[expect]]",
             {"kind", "gate", "rtu", "at", "after", "by", "result", "value", "host_value", "flags",
-             "stamp", "count", "note"},
+             "stamp", "count", "never", "note"},
             [&](std::string_view key, const toml::node& node) {
               if (key == "kind") {
                 const auto name = text(node, key);
@@ -450,6 +459,7 @@ class PlantReader {
               if (key == "count") {
                 expect.count = static_cast<std::uint32_t>(integer(node, key, 1, 1'000'000));
               }
+              if (key == "never") expect.never = boolean(node, key);
               if (key == "note") expect.note = text(node, key);
             });
     if (!hasKind) fail(table.source(), "[[expect]] needs a kind");

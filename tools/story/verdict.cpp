@@ -142,7 +142,8 @@ class Judge {
 
   Judgement read(const Expectation& expect) const {
     Judgement j;
-    j.what = "a read of gate " + facts_.gateLabel(*expect.gate) + " " + window(expect) + " answers";
+    j.what = std::string(expect.never ? "no read" : "a read") + " of gate " +
+             facts_.gateLabel(*expect.gate) + " " + window(expect) + " answers";
     if (expect.result) j.what += std::string(" ") + readResultWord(*expect.result);
     if (expect.value) j.what += " with " + number(*expect.value);
     if (expect.flags) {
@@ -155,12 +156,21 @@ class Judge {
       for (const auto& r : found->second.history) {
         if (r.at < expect.after || r.at > end(expect)) continue;
         if (readMeets(expect, found->second, r)) {
-          j.held = true;
-          j.detail = "met at " + seconds(r.at) + ": " + readText(found->second, r);
+          j.held = !expect.never;
+          j.detail = (expect.never ? "it did at " : "met at ") + seconds(r.at) + ": " +
+                     readText(found->second, r);
           return j;
         }
         last = &r;
       }
+    }
+    if (expect.never) {
+      j.held = true;
+      j.detail = last == nullptr
+                     ? "met: no read of the gate in the window"
+                     : "met: none did; the last read in the window, at " + seconds(last->at) +
+                           ", answered " + readText(found->second, *last);
+      return j;
     }
     j.detail = last == nullptr ? "no read of the gate in the window"
                                : "not so: the last read in the window, at " + seconds(last->at) +
@@ -208,10 +218,16 @@ class Judge {
     if (!expect.rtu.empty()) rtuAddress = facts_.rtuAddress(expect.rtu);
     const std::string target = expect.gate ? "gate " + facts_.gateLabel(*expect.gate)
                                            : "the gates of " + rtuText(expect.rtu);
-    j.what = alarm ? "an alarm for " + target : "RBE reports hand " + target;
+    if (expect.never) {
+      j.what = (alarm ? "no alarm for " : "no RBE value for ") + target;
+    } else {
+      j.what = alarm ? "an alarm for " + target : "RBE reports hand " + target;
+    }
     if (!alarm && expect.count > 1)
       j.what += " at least " + std::to_string(expect.count) + " values";
-    if (expect.value) j.what += (alarm ? " with " : " the value ") + number(*expect.value);
+    if (expect.value) {
+      j.what += (alarm || expect.never ? " with " : " the value ") + number(*expect.value);
+    }
     if (expect.hostValue) j.what += " (host value " + number(*expect.hostValue) + ")";
     if (expect.stamp) j.what += ", RTU time " + stampText(*expect.stamp);
     j.what += " " + window(expect);
@@ -246,7 +262,17 @@ class Judge {
         text += v.time != 0 ? ", RTU time " + isoStamp(v.time, v.milliseconds) : ", untimed";
       return text + " at " + seconds(v.at);
     };
-    if (count >= expect.count && first != nullptr) {
+    if (expect.never) {
+      j.held = first == nullptr;
+      if (first != nullptr) {
+        j.detail = "it did: " + describe(*first) +
+                   (count > 1 ? " (" + std::to_string(count) + " in the window)" : "");
+      } else {
+        j.detail = "met: none" + (candidates > 0
+                                      ? " of the " + std::to_string(candidates) + " in the window"
+                                      : std::string(" in the window"));
+      }
+    } else if (count >= expect.count && first != nullptr) {
       j.held = true;
       j.detail = "met: " + describe(*first) +
                  (count > 1 ? " (" + std::to_string(count) + " in the window)" : "");

@@ -378,6 +378,9 @@ TEST_F(Startup, EmptyReplyAnswersAnAwaitedWriteAfterItsStatus) {
   saveMsdDatabase(state());
   ASSERT_EQ(start(1, 100, 1), VPI_DONE);
   ASSERT_EQ(load(state().gates[5].status), GATE_NOT_COMPILED);
+  // Compiled since, with a value from the RTU.
+  store(state().gates[5].status, GATE_PENDING);
+  store(state().gates[5].flags, FLAG_HAS_VALUE);
 
   ASSERT_TRUE(claimWrite(state(), 5));
   bsi()->queueMessage(MSG_RDB_REPLY, 5, 7, {0x00, 0x00});

@@ -47,7 +47,7 @@ TEST_F(MsdPollTest, ASlotNoAddressCompiledTakesNoPartInTheRtusWalks) {
   std::vector<std::int32_t> puts;
   for (const auto& put : standin::host::putValues()) puts.push_back(put.gateId);
   EXPECT_EQ(puts, (std::vector<std::int32_t>{3, 9}));
-  EXPECT_EQ(findGate(state(), 7, 0x105, nullptr), -1);
+  EXPECT_EQ(findGate(state(), 7, 0x105, 0, nullptr), -1);
 
   standin::bsi::clearSent();
   EXPECT_EQ(write(pollGate()), VPI_DONE);

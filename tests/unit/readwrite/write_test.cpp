@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 
 #include "gate_io_fixture.h"
 #include "outside/openbsi.h"
@@ -110,12 +111,15 @@ TEST_F(WriteTest, AWriteWithoutReplyFailsAfter5002PausesAndFreesTheHandshake) {
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Write to gate 20 got no reply in time"});
 
   // The word is tested after each pause but the last; an outcome posted during the last pause
-  // is still taken by the give-up, which finds the word no longer awaiting.
+  // is still taken by the give-up, which finds the word no longer awaiting. (A fresh handshake
+  // each time: no answer is owed to the write before.)
   resetStandins();
+  resetWriteHandshake(state());
   answerWriteAt(5000, 20, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_DONE);
   EXPECT_EQ(pauseDurations().size(), 5001u);
   resetStandins();
+  resetWriteHandshake(state());
   answerWriteAt(5001, 20, WRITE_REFUSED);
   EXPECT_EQ(write(io(KIND_BIT_M, 20, "!MRTU1:A.B.C", GATE_LOGICAL)), VPI_REJECT);
   EXPECT_EQ(pauseDurations().size(), 5002u);
@@ -195,6 +199,61 @@ TEST_F(WriteTest, ALateAnswerToAnEarlierWriteIsNotTakenForTheNextOne) {
   answerWriteAt(2, 12, WRITE_DONE);
   EXPECT_EQ(write(io(KIND_SIGNAL, 13, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_COMM_FAIL);
   EXPECT_EQ(pauseDurations().size(), 5002u);
+}
+
+// A write that gave up leaves its answer owed. The next write of the same gate waits for that
+// answer before it sends, so that a late confirmation is never taken for its own (reporting done
+// what may never have reached the RTU); when the owed answer does not come within a write's wait,
+// it sends all the same. A write of another gate does not wait.
+TEST_F(WriteTest, TheNextWriteOfAGateWhoseWriteGaveUpWaitsForTheOwedAnswer) {
+  struct Case {
+    const char* name;
+    std::uint16_t gate;
+    std::optional<std::size_t> lateAnswerAt;  // the pause at which the owed confirmation comes
+    std::size_t ownAnswerAt;                  // the pause at which this write's refusal comes
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the owed answer comes",
+       12,
+       3,
+       4,
+       {"DedADO: Write to gate 12 waits for the answer to its earlier write"}},
+      {"the owed answer never comes",
+       12,
+       std::nullopt,
+       5002,
+       {"DedADO: Write to gate 12 waits for the answer to its earlier write",
+        "DedADO: Write to gate 12: its earlier write's answer did not come, sent all the same"}},
+      {"another gate", 13, 3, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetStandins();
+    resetWriteHandshake(state());
+    for (const std::uint16_t id : {std::uint16_t{12}, std::uint16_t{13}}) {
+      gate(id) = {.value = 0,
+                  .rtuAddress = 7,
+                  .msd = static_cast<std::uint16_t>(id + 0x20U),
+                  .dbVersion = 2,
+                  .status = GATE_OK,
+                  .flags = 0x01};
+    }
+    ASSERT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_COMM_FAIL);
+
+    resetStandins();
+    standin::clock::setPauseHook([this, &c](std::uint32_t, std::size_t index) {
+      // Gate 12's late confirmation, then the answer to this write.
+      if (c.lateAnswerAt && index == *c.lateAnswerAt) postWriteOutcome(state(), 12, WRITE_DONE);
+      if (index == c.ownAnswerAt) postWriteOutcome(state(), c.gate, WRITE_REFUSED);
+    });
+    EXPECT_EQ(write(io(KIND_SIGNAL, c.gate, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_REJECT)
+        << "the RTU's refusal is this write's answer";
+    EXPECT_EQ(pauseDurations().size(), c.ownAnswerAt + 1);
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_EQ(logTexts(), c.lines);
+    EXPECT_EQ(state().writePending.load(), NO_GATE);
+  }
 }
 
 // A refusal followed at once by a value for the same gate: the value sets the status to 0, yet

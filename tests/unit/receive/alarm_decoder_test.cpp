@@ -33,8 +33,7 @@ class AlarmDecoder : public test::ReceiveTest {
     const char* tz = std::getenv("TZ");
     ASSERT_TRUE(tz != nullptr && std::string(tz) == "UTC0") << "CTest runs these with TZ=UTC0";
     registerRtu(state(), 7, "RTU1:AI.FLOW.X");
-    bindGates(7, {5}, 0x40);
-    gate(5).dbVersion = 3;
+    bindGates(7, {5}, 0x40, 3);
   }
 
   void decode(const Bytes& body) {
@@ -49,7 +48,7 @@ TEST_F(AlarmDecoder, AnAnalogAlarmReachesItsGateAndTheHostWithItsTimeStamp) {
   a.alarmFlags = ALM_STATUS;
   a.value = 42.5F;
   a.statusByte = 0x14;  // Q (bit 2) and M
-  a.dbVersion = 4;
+  a.dbVersion = 3;
   a.dayNumber = DAY_2025_01_01;
   a.timeOfDay = 12 * 900 + 34 * 15 + 14;  // 12:34:56 with 1 s from the ticks
   a.ticks = 50 + 3;                       // 1 s and 60 ms
@@ -57,7 +56,7 @@ TEST_F(AlarmDecoder, AnAnalogAlarmReachesItsGateAndTheHostWithItsTimeStamp) {
 
   EXPECT_EQ(gate(5).status, GATE_OK);
   EXPECT_EQ(gate(5).value, bitsOf(42.5F));
-  EXPECT_EQ(gate(5).dbVersion, 4) << "the record's database version is stored";
+  EXPECT_EQ(gate(5).dbVersion, 3);
   EXPECT_EQ(gate(5).flags, 0x95) << "Q copied to bit 7, bit 0 set";
   const auto puts = standin::host::putValues();
   ASSERT_EQ(puts.size(), 1u);
@@ -93,7 +92,7 @@ TEST_F(AlarmDecoder, EachVariantTakesItsOwnLength) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::resetStandins();
-    bindGates(7, {6}, 0x41);
+    bindGates(7, {6}, 0x41, 3);
     gate(5).flags = 0x61;
     AlarmSpec first;
     first.alarmFlags = static_cast<std::uint16_t>(c.flags | ALM_UNTIMED);
@@ -146,6 +145,47 @@ TEST_F(AlarmDecoder, RecordsUnknownByMsdAreLookedUpByName) {
                                       "DedADO: Can not find gate for Tag RTU1:AI.NONE.X"}));
 }
 
+// After a rebuild of the RTU's database (version 3 to 4) MSD 0x40 names another signal: the
+// record finds no gate by MSD, goes on by name, and gate 5, which learnt 0x40 under version 3, gets
+// neither the value nor the new version; as a gate of the old version it is stale.
+TEST_F(AlarmDecoder, ARecordOfAnotherDatabaseVersionIsMatchedByNameOnly) {
+  gate(5).status = GATE_OK;
+  gate(5).value = bitsOf(5.0F);
+  struct Case {
+    const char* signal;
+    std::vector<std::int32_t> puts;
+    const char* line;  // the last log line
+    bool staleLine;    // gate 5 set pending with this record
+  };
+  const Case cases[] = {
+      {"AI.GONE.X", {}, "DedADO: Can not find gate for Tag RTU1:AI.GONE.X", true},
+      {"AI.OTHER.X", {8}, "DedADO : Got 1 Alarms from RTU 7", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    test::resetStandins();
+    standin::host::defineGate({8, "G8", "RTU1:AI.OTHER.X", 3, 1.0, 0.0});
+    AlarmSpec a;
+    a.dbVersion = 4;
+    a.msd = 0x40;
+    a.name = c.signal;
+    a.alarmFlags = ALM_UNTIMED;
+    a.value = 99.0F;
+    decode(alarmMessage({a}));
+    EXPECT_EQ(putGateIds(), c.puts);
+    EXPECT_EQ(gate(5).value, bitsOf(5.0F));
+    EXPECT_EQ(gate(5).dbVersion, 3);
+    EXPECT_EQ(gate(5).status, GATE_PENDING);
+    EXPECT_EQ(logTexts().back(), c.line);
+    EXPECT_EQ(standin::host::logged("DedADO: RTU 7 reports database version 4, gates learnt under "
+                                    "another version wait for an MSD poll: 1"),
+              c.staleLine);
+  }
+  EXPECT_EQ(gate(8).msd, 0x40);
+  EXPECT_EQ(gate(8).dbVersion, 4) << "found by name, the gate learns the signal's MSD and version";
+  EXPECT_EQ(gate(8).value, bitsOf(99.0F));
+}
+
 TEST_F(AlarmDecoder, AnRerMessageIsLoggedAndNothingDecoded) {
   decode(Bytes{0x01, 0x2A} + test::alarmRecord(AlarmSpec{}));
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Got RER 2A for Alarm msg"});
@@ -170,7 +210,7 @@ TEST_F(AlarmDecoder, ARecordCutShortIsDroppedAndTheRecordsBeforeItStand) {
   AlarmSpec cutSpec = whole;
   cutSpec.msd = 0x41;
   const Bytes cutRecord = test::alarmRecord(cutSpec);
-  bindGates(7, {6}, 0x41);
+  bindGates(7, {6}, 0x41, 3);
 
   struct Case {
     const char* name;

@@ -35,7 +35,7 @@ class ZoneTest : public test::ReceiveTest {
   // The alarm of gate 5 stamped with the day and time; what the host was handed.
   standin::host::PutValue alarmAt(std::uint16_t dayNumber, int hour, int minute) {
     registerRtu(state(), 7, "RTU1:AI.FLOW.X");
-    bindGates(7, {5}, 0x40);
+    bindGates(7, {5}, 0x40, 3);
     test::AlarmSpec a;
     a.dayNumber = dayNumber;
     a.timeOfDay = static_cast<std::uint16_t>(hour * 900 + minute * 15);

@@ -102,9 +102,9 @@ TEST_F(CapturedReplies, DecodeIntoValuesMsdsAndVersionWithNothingLeftOver) {
       EXPECT_EQ(g.dbVersion, CAPTURED_DB_VERSION);
       EXPECT_EQ(g.status, GATE_OK);
     }
-    // An empty reply answers a write: its gate is done. Otherwise the gate after the last
-    // element was not touched.
-    EXPECT_EQ(gate(FIRST_GATE + count).status, count == 0 ? GATE_OK : GATE_PENDING);
+    // An empty reply answers a write and is no value: its gate, which holds none, stays
+    // pending. Otherwise the gate after the last element was not touched.
+    EXPECT_EQ(gate(FIRST_GATE + count).status, GATE_PENDING);
     EXPECT_TRUE(logTexts().empty());
   }
 }

@@ -34,7 +34,7 @@ class RbeDecoder : public test::ReceiveTest {
     state().rbeRate = 3000;
     state().netFileVersion = 0x21;
     registerRtu(state(), 7, "R7:AI.FLOW.X");
-    bindGates(7, {5}, 0x40);
+    bindGates(7, {5}, 0x40, 9);
   }
 
   void decode(const Bytes& body, std::uint16_t headerRtu = 7) {
@@ -60,8 +60,8 @@ class RbeDecoder : public test::ReceiveTest {
 };
 
 TEST_F(RbeDecoder, ReportedValuesReachTheirGatesAndTheHostWithoutTimeStamp) {
-  bindGates(7, {6}, 0x41);
-  bindGates(7, {8}, 0x42);
+  bindGates(7, {6}, 0x41, 9);
+  bindGates(7, {8}, 0x42, 9);
   gate(5).value = 0x11223344;
   decode(rbeReport(7, 9, 5, false,
                    {{.msd = 0x40, .status = 0x82, .value = 6.5F},
@@ -168,6 +168,61 @@ TEST_F(RbeDecoder, ElementsUnknownByMsdAreLookedUpByNameOnlyWhenNamed) {
   EXPECT_EQ(logTexts(), (std::vector<std::string>{"DedADO: Got 2 RBE elements from Rtu 7,Type=2",
                                                   "DedADO: Can not find gate for Tag R7:DI.NONE.X",
                                                   "DedADO: Can not find Rbe Msd#79,Val=0.000000"}));
+}
+
+// An MSD names a signal in one version of the RTU's database. After a rebuild the same MSD may
+// name another signal: a report of the new version matches a gate by MSD only when the gate learnt
+// it under that version, and never moves a gate of the old version onto the new one. Gates of the
+// old version that answered reads are set pending, once, with a line.
+TEST_F(RbeDecoder, AReportMatchesByMsdOnlyUnderItsOwnDatabaseVersion) {
+  struct Case {
+    const char* name;
+    bool names;
+    std::vector<std::int32_t> puts;  // gates handed a value
+    std::uint16_t gate6Msd;          // what gate 6 holds afterwards
+    std::uint16_t gate6Version;
+  };
+  const Case cases[] = {
+      // Without names the element of the new version finds no gate and is skipped.
+      {"no names", false, {}, 0x41, 8},
+      // With names the host finds the gate whose address names the signal, which takes the
+      // signal's new MSD and version.
+      {"names", true, {6}, 0x40, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetStandins();
+    resetTables(state());
+    registerRtu(state(), 7, "R7:AI.FLOW.X");
+    // Gate 5 learnt MSD 0x40 under version 8 for another signal; gate 6, AI.FLOW.X, learnt 0x41.
+    bindGates(7, {5}, 0x40, 8);
+    bindGates(7, {6}, 0x41, 8);
+    standin::host::defineGate({6, "G6", "R7:AI.FLOW.X", 3, 1.0, 0.0});
+    gate(5).value = bitsOf(7.0F);
+    gate(5).status = GATE_OK;
+    gate(6).status = GATE_OK;
+
+    // Version 9: AI.FLOW.X now sits at MSD 0x40.
+    decode(rbeReport(7, 9, 5, c.names,
+                     {{.msd = 0x40, .status = 0x82, .value = 150.0F, .name = "AI.FLOW.X"}}));
+    EXPECT_EQ(putGateIds(), c.puts);
+    EXPECT_EQ(gate(5).value, bitsOf(7.0F)) << "another signal's value never lands on gate 5";
+    EXPECT_EQ(gate(5).msd, 0x40);
+    EXPECT_EQ(gate(5).dbVersion, 8) << "gate 5 is not rebound to the new version";
+    EXPECT_EQ(gate(5).status, GATE_PENDING) << "stale until it learns its MSD again";
+    EXPECT_EQ(gate(6).msd, c.gate6Msd);
+    EXPECT_EQ(gate(6).dbVersion, c.gate6Version);
+    EXPECT_TRUE(standin::host::logged(
+        "DedADO: RTU 7 reports database version 9, gates learnt under another version wait for "
+        "an MSD poll: 2"));
+
+    // The next report of the same version finds nothing more to mark.
+    test::resetStandins();
+    decode(rbeReport(7, 9, 6, false, {}));
+    for (const auto& line : logTexts()) {
+      EXPECT_EQ(line.find("reports database version"), std::string::npos) << line;
+    }
+  }
 }
 
 // A report whose elements run past the end of the message: the elements before stand, the rest

@@ -28,12 +28,14 @@ class ReceiveTest : public StandinTest {
   VpiState& state() { return block_.state(); }
   GateSlot& gate(std::size_t id) { return state().gates[id]; }
 
-  // Binds gates to an RTU, each with a name the host knows.
+  // Binds gates to an RTU, each with a name the host knows, and the MSD they learnt under
+  // database version `dbVersion`.
   void bindGates(std::uint16_t rtuAddress, std::initializer_list<std::uint16_t> ids,
-                 std::uint16_t msd = 0) {
+                 std::uint16_t msd = 0, std::uint16_t dbVersion = 0) {
     for (auto id : ids) {
       gate(id).rtuAddress = rtuAddress;
       gate(id).msd = msd;
+      gate(id).dbVersion = dbVersion;
       standin::host::defineGate({id, "G" + std::to_string(id), "", 3, 1.0, 0.0});
     }
   }

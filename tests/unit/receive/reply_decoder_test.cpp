@@ -22,11 +22,34 @@ class ReplyDecoder : public test::ReceiveTest {
   }
 };
 
-TEST_F(ReplyDecoder, EmptyReplyStoresStatusOkAndHandsNothingOver) {
-  bindGates(7, {5});
-  decode(5, {0x00, 0x00});
-  EXPECT_EQ(gate(5).status, GATE_OK);
-  EXPECT_TRUE(standin::host::putValues().empty());
+// An empty reply confirms a write: it is no value. A gate that holds a value from the RTU answers
+// reads with it again; a gate that never got one keeps its status, so that no read answers done
+// with a value the signal never had.
+TEST_F(ReplyDecoder, EmptyReplyIsNoValue) {
+  struct Case {
+    const char* name;
+    std::uint8_t flags;
+    std::uint8_t statusBefore;
+    std::uint8_t statusAfter;
+  };
+  const Case cases[] = {
+      {"a value from the RTU", FLAG_HAS_VALUE, GATE_PENDING, GATE_OK},
+      {"a value, after a communication error", FLAG_HAS_VALUE, GATE_COMM_ERROR, GATE_OK},
+      {"no value yet", 0x00, GATE_PENDING, GATE_PENDING},
+      {"no value yet, after a communication error", 0x00, GATE_COMM_ERROR, GATE_COMM_ERROR},
+      {"no value yet, status bits only", 0x90, GATE_PENDING, GATE_PENDING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::resetStandins();
+    bindGates(7, {5});
+    gate(5).flags = c.flags;
+    gate(5).status = c.statusBefore;
+    decode(5, {0x00, 0x00});
+    EXPECT_EQ(gate(5).status, c.statusAfter);
+    EXPECT_EQ(gate(5).value, 0u);
+    EXPECT_TRUE(standin::host::putValues().empty());
+  }
 }
 
 TEST_F(ReplyDecoder, MiRefusalMarksTheGatePendingAndLooksAtNothingElse) {
@@ -50,7 +73,7 @@ TEST_F(ReplyDecoder, PostsAWritesOutcomeOnlyForItsAnswer) {
     std::uint8_t status;   // the gate's status, stored before the post
   };
   const Case cases[] = {
-      {"empty reply", {0x00, 0x00}, WRITE_DONE, GATE_OK},
+      {"empty reply", {0x00, 0x00}, WRITE_DONE, GATE_COMM_ERROR},
       {"MI refusal", {0x80, 0x01, REPLY_ERR_MI}, WRITE_REFUSED, GATE_PENDING},
       {"other refusal", {0x80, 0x01, 0x03}, WRITE_REFUSED, GATE_PENDING},
       {"value", Bytes{0x00, 0x01, 0x02} + floatBytes(10.0f), NO_GATE, GATE_OK},
@@ -81,6 +104,47 @@ TEST_F(ReplyDecoder, PostsAWritesOutcomeOnlyForItsAnswer) {
     resetWriteHandshake(state());
     decode(5, c.body);
     EXPECT_EQ(state().writePending.load(), NO_GATE);
+  }
+}
+
+// An answer for a gate whose write gave up before it came is owed: when it comes it is taken for
+// nothing, even while a new write of the same gate holds the handshake, and said in a line. It is
+// owed once: the next answer is the new write's.
+TEST_F(ReplyDecoder, TheAnswerOwedToAWriteThatGaveUpIsTakenForNothing) {
+  bindGates(7, {5, 6}, 0x40);
+  resetWriteHandshake(state());
+  ASSERT_TRUE(claimWrite(state(), 5));
+  ASSERT_EQ(abandonWrite(state(), 5), NO_GATE);
+  ASSERT_TRUE(answerOwed(state(), 5));
+
+  ASSERT_TRUE(claimWrite(state(), 6));
+  decode(5, {0x00, 0x00});
+  EXPECT_TRUE(writeAwaited(state(), 6)) << "an owed answer of gate 5 is no answer for gate 6";
+  EXPECT_FALSE(answerOwed(state(), 5));
+  EXPECT_EQ(logTexts(), std::vector<std::string>{
+                            "DedADO: Late answer for gate 5, its write had given up: taken for "
+                            "nothing"});
+  resetWriteHandshake(state());
+
+  const struct {
+    const char* name;
+    Bytes body;
+    std::uint32_t posted;
+  } answers[] = {
+      {"empty reply", {0x00, 0x00}, WRITE_DONE},
+      {"refusal", {0x80, 0x01, 0x03}, WRITE_REFUSED},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.name);
+    test::resetStandins();
+    ASSERT_TRUE(claimWrite(state(), 5));
+    ASSERT_EQ(abandonWrite(state(), 5), NO_GATE);
+    ASSERT_TRUE(claimWrite(state(), 5));  // the next write of the same gate
+    decode(5, a.body);
+    EXPECT_TRUE(writeAwaited(state(), 5)) << "the late answer is not the new write's";
+    decode(5, a.body);
+    EXPECT_EQ(state().writePending.load(), a.posted) << "its own answer is";
+    resetWriteHandshake(state());
   }
 }
 

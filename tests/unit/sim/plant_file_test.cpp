@@ -135,12 +135,24 @@ by = 20
 kind = "relearn"
 rtu = "rt1"
 after = 10
+
+[[expect]]
+kind = "alarm"
+gate = 4
+value = 99
+never = true
+
+[[event]]
+at = 5
+action = "rer"
+rtu = "RT1"
+count = 255
 )";
   const auto result = parsePlant(text, "good.toml");
   ASSERT_TRUE(result.plant) << result.error;
   using Kind = standin::plant::Expectation::Kind;
   const auto& expect = result.plant->expectations;
-  ASSERT_EQ(expect.size(), 6u);
+  ASSERT_EQ(expect.size(), 7u);
   EXPECT_EQ(expect[0].kind, Kind::Write);
   EXPECT_EQ(expect[0].gate, 4);
   EXPECT_EQ(expect[0].result, 1);
@@ -163,6 +175,10 @@ after = 10
   EXPECT_EQ(expect[4].kind, Kind::Outage);
   EXPECT_EQ(expect[5].kind, Kind::Relearn);
   EXPECT_EQ(expect[5].rtu, "rt1");
+  EXPECT_FALSE(expect[5].never);
+  EXPECT_EQ(expect[6].kind, Kind::Alarm);
+  EXPECT_TRUE(expect[6].never);
+  EXPECT_EQ(result.plant->scenario.back().count, 255u) << "the largest RER code";
 }
 
 TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
@@ -223,6 +239,17 @@ TEST(PlantFile, MistakesAreRefusedWithFileLineAndProblem) {
        "bad.toml:3:9: 'stamp' must be a local date and time"},
       {"[[rtu]]\nname = \"R1\"\naddress = 3\nname = \"R2\"\n",
        "bad.toml:4:8: Error while parsing key-value pair: cannot redefine existing string 'name'"},
+      {"[network]\nnet_file_version = 256\n",
+       "bad.toml:2:20: 'net_file_version' is 256, outside 0 to 255"},
+      // An RER code travels in one byte of the alarm message: 300 would go out as 0x2C.
+      {rtu + "[[event]]\nat = 1\naction = \"rer\"\nrtu = \"R1\"\ncount = 300\n",
+       "bad.toml:8:9: 'count' of a 'rer' event is the RER code, 0 to 255 (one byte)"},
+      {rtu + "[[event]]\nat = 1\ncount = 256\nrtu = \"R1\"\naction = \"rer\"\n",
+       "bad.toml:6:9: 'count' of a 'rer' event is the RER code, 0 to 255 (one byte)"},
+      {rtu + "[[expect]]\nkind = \"outage\"\nrtu = \"R1\"\nnever = true\n",
+       "bad.toml:4:1: 'never' is for read, alarm and rbe expectations"},
+      {rtu + "[[expect]]\nkind = \"rbe\"\nrtu = \"R1\"\ncount = 2\nnever = true\n",
+       "bad.toml:4:1: 'never' takes no count: one is too many"},
   };
   for (const auto& c : cases) {
     const auto result = parsePlant(c.text, "bad.toml");

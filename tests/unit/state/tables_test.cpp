@@ -104,8 +104,8 @@ TEST_F(TablesTest, FindGateByRtuAndMsdTakesTheLowestId) {
       .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
   gate(9) = {
       .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
-  EXPECT_EQ(findGate(state(), 7, 0x2A, nullptr), 4);
-  EXPECT_EQ(findGate(state(), 7, 0x99, nullptr), -1);
+  EXPECT_EQ(findGate(state(), 7, 0x2A, 1, nullptr), 4);
+  EXPECT_EQ(findGate(state(), 7, 0x99, 1, nullptr), -1);
   EXPECT_TRUE(standin::host::addressLookups().empty());
 }
 
@@ -137,7 +137,7 @@ TEST_F(TablesTest, FindGateByMsdNeverMatchesUnboundOrUnlearntSlots) {
     std::uint16_t msd;
   } cases[] = {{7, 0}, {7, 0xFFFF}, {0, 0}, {0, 0x2A}, {0xFFFF, 0x2A}, {0xFFFF, 0xFFFF}};
   for (const auto& c : cases) {
-    EXPECT_EQ(findGate(state(), c.rtu, c.msd, nullptr), -1) << c.rtu << " " << c.msd;
+    EXPECT_EQ(findGate(state(), c.rtu, c.msd, 1, nullptr), -1) << c.rtu << " " << c.msd;
   }
   EXPECT_TRUE(standin::host::addressLookups().empty());
 }
@@ -148,12 +148,12 @@ TEST_F(TablesTest, TheFreeMarkerNamesNoRtu) {
   registerRtu(state(), 7, "RTU1:A.B.C");
   EXPECT_EQ(markRbeInitSent(state(), RTU_FREE), 0);
   for (const auto& slot : state().rtus) EXPECT_EQ(slot.rbeInitSent, 0);
-  EXPECT_EQ(findGate(state(), RTU_FREE, 0x77, "AI.X.Y"), -1);
+  EXPECT_EQ(findGate(state(), RTU_FREE, 0x77, 1, "AI.X.Y"), -1);
   EXPECT_TRUE(standin::host::addressLookups().empty());
 }
 
 TEST_F(TablesTest, FindGateForAnUnknownRtuAsksNobody) {
-  EXPECT_EQ(findGate(state(), 42, 1, "AI.X.Y"), -1);
+  EXPECT_EQ(findGate(state(), 42, 1, 1, "AI.X.Y"), -1);
   EXPECT_TRUE(standin::host::addressLookups().empty());
   EXPECT_TRUE(standin::host::log().empty());
 }
@@ -180,7 +180,7 @@ TEST_F(TablesTest, FindGateComposesTheTagFromTheStoredName) {
     standin::host::defineGate({.id = 77, .name = "g77", .address = c.expectedTag});
     registerRtu(state(), address, c.registered);
 
-    EXPECT_EQ(findGate(state(), address, 0x500, c.signal), 77);
+    EXPECT_EQ(findGate(state(), address, 0x500, 1, c.signal), 77);
     ASSERT_EQ(standin::host::addressLookups().size(), 1u);
     EXPECT_EQ(standin::host::addressLookups()[0].text, c.expectedTag);
     ++address;
@@ -192,7 +192,7 @@ TEST_F(TablesTest, FindGateLogsAHostMissAndPassesTheClientAndDriver) {
   state().driverNo = 3;
   registerRtu(state(), 7, "RTU1:AI.X.Y");
 
-  EXPECT_EQ(findGate(state(), 7, 0x500, "AI.NOT.HERE"), -1);
+  EXPECT_EQ(findGate(state(), 7, 0x500, 1, "AI.NOT.HERE"), -1);
   const auto lookups = standin::host::addressLookups();
   ASSERT_EQ(lookups.size(), 1u);
   EXPECT_EQ(lookups[0].clientId, 5);
@@ -209,10 +209,10 @@ TEST_F(TablesTest, FindGateRefusesTextsAndHostIdsOutsideItsBounds) {
   standin::host::defineGate({.id = 3, .name = "fits", .address = "RTU1:" + fits});
   standin::host::defineGate({.id = 40000, .name = "far", .address = "RTU1:FAR.X.Y"});
 
-  EXPECT_EQ(findGate(state(), 7, 1, fits.c_str()), 3) << "46 characters fill the 52 bytes";
-  EXPECT_EQ(findGate(state(), 7, 1, tooLong.c_str()), -1);
+  EXPECT_EQ(findGate(state(), 7, 1, 1, fits.c_str()), 3) << "46 characters fill the 52 bytes";
+  EXPECT_EQ(findGate(state(), 7, 1, 1, tooLong.c_str()), -1);
   EXPECT_EQ(standin::host::addressLookups().size(), 1u) << "the long text is never looked up";
-  EXPECT_EQ(findGate(state(), 7, 1, "FAR.X.Y"), -1) << "a host id beyond the gate table";
+  EXPECT_EQ(findGate(state(), 7, 1, 1, "FAR.X.Y"), -1) << "a host id beyond the gate table";
   EXPECT_TRUE(
       standin::host::logged("DedADO: Gate id 40000 of Tag RTU1:FAR.X.Y is outside the gate table"));
 }
