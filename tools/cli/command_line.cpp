@@ -1,9 +1,9 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <regex>
 
 #include "cli/build_info.h"
 #include "host/host_model.h"
@@ -26,6 +26,23 @@ CLI::Validator existingFile() {
   CLI::Validator validator = CLI::ExistingFile;
   validator.description("");
   return validator;
+}
+
+// The version the driver's banner states: the digits and dots after "Version ".
+std::string bannerVersion(const std::string& banner) {
+  static constexpr std::string_view WORD = "Version ";
+  for (auto at = banner.find(WORD); at != std::string::npos; at = banner.find(WORD, at + 1)) {
+    std::size_t end = at + WORD.size();
+    if (end >= banner.size() || std::isdigit(static_cast<unsigned char>(banner[end])) == 0) {
+      continue;
+    }
+    while (end < banner.size() &&
+           (std::isdigit(static_cast<unsigned char>(banner[end])) != 0 || banner[end] == '.')) {
+      ++end;
+    }
+    return banner.substr(at + WORD.size(), end - at - WORD.size());
+  }
+  return {};
 }
 
 }  // namespace
@@ -75,13 +92,9 @@ std::string versionText(const std::string& modulePath) {
   HostModel host = HostModel::of(module);
   if (host.call(VPI_INFO, &info) != VPI_DONE)
     return text + "module " + modulePath + ": no driver information";
-  std::smatch match;
-  const std::string banner = info.banner != nullptr ? info.banner : "";
-  static const std::regex version(R"(Version ([0-9][0-9.]*))");
   text += "module " + modulePath + ": " + (info.title != nullptr ? info.title : "?") + ", ";
-  text += std::regex_search(banner, match, version) ? "version " + match[1].str()
-                                                    : "no version in its banner";
-  return text;
+  const std::string version = bannerVersion(info.banner != nullptr ? info.banner : "");
+  return text + (version.empty() ? "no version in its banner" : "version " + version);
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& out,

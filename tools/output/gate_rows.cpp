@@ -2,42 +2,43 @@
 
 #include <cstdio>
 
+#include "outside/vpi.h"
 #include "text/run_text.h"
 
 namespace dedado::tools {
 
-std::vector<GateRow> gateRows(const std::map<std::int32_t, HostGate>& gates,
-                              const RunFacts& facts) {
+namespace {
+constexpr const char* REFUSED = "refused";
+constexpr const char* NOT_COMPILED = "-";
+}  // namespace
+
+std::vector<GateRow> gateRows(const RunFacts& facts) {
   std::vector<GateRow> rows;
-  rows.reserve(gates.size());
-  for (const auto& [id, gate] : gates) {
+  rows.reserve(facts.gates().size());
+  for (const auto& [id, gate] : facts.gates()) {
     GateRow row;
     row.id = id;
     row.name = gate.name;
     row.address = gate.address;
-    row.kind = gate.compiled() ? kindName(gate.io.kind) : "refused";
-    if (gate.compiled()) {
-      row.rtuAddress = static_cast<std::uint16_t>(gate.io.rtuAddress);
-      row.rtuName = facts.rtuName(*row.rtuAddress);
+    row.kind = !gate.compileResult ? NOT_COMPILED : gate.compiled() ? kindName(gate.kind) : REFUSED;
+    if (gate.compiled() && gate.rtuAddress != 0) {
+      row.rtuAddress = gate.rtuAddress;
+      row.rtuName = facts.rtuName(gate.rtuAddress);
     }
-    const auto found = facts.gates().find(id);
-    if (found != facts.gates().end()) {
-      const GateFacts& f = found->second;
-      if (f.lastRead) {
-        row.read = readResultWord(*f.lastRead);
-        // A block gate's cell holds no value of its own.
-        if (*f.lastRead == VPI_DONE && gate.io.kind != KIND_BLOCK) row.rtuValue = f.lastCell;
-      }
-      if (f.lastValue) {
-        row.hostValue = f.lastValue->cooked;
-        row.rawValue = f.lastValue->raw;
-        row.updatedAt = f.lastValue->at;
-      }
-      row.msd = f.msd;
-      row.flags = f.lastFlags;
-      row.lastAlarm = f.lastAlarm;
-      row.values = f.values;
+    if (gate.lastRead) {
+      row.read = readResultWord(*gate.lastRead);
+      // A block gate's cell holds no value of its own.
+      if (*gate.lastRead == VPI_DONE && gate.kind != KIND_BLOCK) row.rtuValue = gate.lastCell;
     }
+    if (gate.lastValue) {
+      row.hostValue = gate.lastValue->cooked;
+      row.rawValue = gate.lastValue->raw;
+      row.updatedAt = gate.lastValue->at;
+    }
+    row.msd = gate.msd;
+    row.flags = gate.lastFlags;
+    row.lastAlarm = gate.lastAlarm;
+    row.values = gate.values;
     rows.push_back(std::move(row));
   }
   return rows;
@@ -49,9 +50,7 @@ std::vector<RtuRow> rtuRows(const RunFacts& facts) {
     RtuRow row;
     row.address = address;
     row.name = rtu.name;
-    if (!rtu.outages.empty() && !rtu.outages.back().until) {
-      row.failingSince = rtu.outages.back().from;
-    }
+    if (rtu.failing()) row.failingSince = rtu.outages.back().from;
     row.commErrors = rtu.commErrors;
     row.timeouts = rtu.timeouts;
     row.rbeRate = rtu.rbeRate;
@@ -61,6 +60,15 @@ std::vector<RtuRow> rtuRows(const RunFacts& facts) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+std::string readCell(const GateRow& row) {
+  if (row.read) return *row.read;
+  if (row.kind == REFUSED) return REFUSED;
+  // The host reads every compiled gate but its poll and time-sync gates, which it only writes.
+  const bool scanned = row.kind != NOT_COMPILED && row.kind != kindName(KIND_POLL) &&
+                       row.kind != kindName(KIND_TIMESYNC);
+  return scanned ? "waiting" : "-";
 }
 
 std::string rtuCell(const GateRow& row) {

@@ -1,16 +1,15 @@
 #pragma once
-// The run's state as tables: one row per gate (what the host last read and was handed, the MSD
-// the driver asks by, the status bits, the last alarm) and one per RTU (failing or answering,
-// communication errors, RBE rate and last report). The live view draws them, and the script
-// formats write them, so that every view of a run shows the same facts.
+// The run's state as tables, with one set of rules for every output: one row per gate (how it
+// compiled, what the host last read and was handed, the MSD the driver asks by, the status bits,
+// the last alarm) and one per RTU (failing or answering, communication errors, RBE rate and last
+// report). The live view draws them, the text lines print them at the end, and the script formats
+// write them, so that every output of a run shows the same facts.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/host_model.h"
 #include "story/run_facts.h"
 
 namespace dedado::tools {
@@ -19,9 +18,11 @@ struct GateRow {
   std::int32_t id = 0;
   std::string name;
   std::string address;
-  std::optional<std::uint16_t> rtuAddress;  // as compiled; nothing for a refused address
+  // As compiled; nothing for a refused address, one not compiled yet, or a gate of no RTU (!T).
+  std::optional<std::uint16_t> rtuAddress;
   std::string rtuName;
-  std::string kind;                        // "signal", "block", "M bit" ...; "refused"
+  std::string kind;                        // "signal", "block", "M bit" ...; "refused"; "-" before
+                                           // its address is compiled
   std::optional<std::string> read;         // the last read's result: "done", "pending", "failed"
   std::optional<double> rtuValue;          // the cell the last done read answered
   std::optional<double> hostValue;         // the last value handed over, cooked
@@ -46,9 +47,13 @@ struct RtuRow {
   std::uint64_t alarmMessages = 0;
 };
 
-std::vector<GateRow> gateRows(const std::map<std::int32_t, HostGate>& gates, const RunFacts& facts);
+std::vector<GateRow> gateRows(const RunFacts& facts);
 std::vector<RtuRow> rtuRows(const RunFacts& facts);
 
+// The gate's read as a table cell: its last result; before any, "waiting" once its address is
+// compiled (never "refused": only a refused address shows that), "-" before, and for the gates the
+// host never reads (MSD poll, time sync).
+std::string readCell(const GateRow& row);
 // "7 COMP", "21": the RTU as a table cell; "-" when none.
 std::string rtuCell(const GateRow& row);
 // "MQ", "none", "-" (never read).

@@ -106,9 +106,10 @@ std::string alarmCell(const std::optional<HandedValue>& alarm) {
   return number(alarm->cooked) + " " + when;
 }
 
-Tone readTone(const std::optional<std::string>& read) {
-  if (read == "failed") return Tone::Bad;
+Tone readTone(const std::string& read) {
+  if (read == "failed" || read == "refused") return Tone::Bad;
   if (read == "pending") return Tone::Warn;
+  if (read == "waiting") return Tone::Dim;
   return Tone::Plain;
 }
 
@@ -123,11 +124,11 @@ Line gateHeader() {
 }
 
 Line gateLine(const GateRow& row) {
-  const Tone tone = row.kind == "refused" ? Tone::Bad : readTone(row.read);
+  const std::string read = readCell(row);
   return {
       {cell(std::to_string(row.id), 5, true) + " " + cell(row.name, 16) + " " +
        cell(row.address, 20) + " " + cell(rtuCell(row), 8) + " "},
-      {cell(row.kind == "refused" ? "refused" : row.read.value_or("-"), 7), tone},
+      {cell(read, 7), readTone(read)},
       {" " + cell(valueCell(row.rtuValue), 9, true) + " " +
        cell(valueCell(row.hostValue), 10, true) + " " + cell(msdCell(row.msd), 6) + " " +
        cell(flagsCell(row.flags), 4) + " " +

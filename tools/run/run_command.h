@@ -1,23 +1,18 @@
 #pragma once
 // `dedado run`: the main job. The module runs against a simulated plant as a SCADA host runs it:
 // started, every gate compiled, read at the scan rate, the plant's scenario played (the host's
-// writes by the host, the rest by the simulated network); the run prints a timeline of what
-// happened, a summary and a verdict on the plant's expectations.
+// writes by the host, the rest by the simulated network); the run tells what happened, a summary
+// and a verdict on the plant's expectations through the output chosen for it.
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "output/output_choice.h"
 #include "text/exit_codes.h"
 
 namespace dedado::tools {
-
-// How a run is shown: live, a table redrawn in place (on a terminal), or as lines; auto picks
-// live when standard output is a terminal.
-enum class RunView { Auto, Live, Lines };
-// What a run prints: text for people, JSON lines or the gate table as CSV for scripts.
-enum class RunFormat { Text, Json, Csv };
 
 struct RunOptions {
   std::string modulePath;
@@ -36,9 +31,6 @@ struct RunOptions {
   bool outputIsTerminal = false;
   bool noColor = false;
 };
-
-// Whether the run is shown live: a text run on a terminal, or asked for.
-bool showsLive(const RunOptions& options);
 
 // Runs the driver module against the simulated plant as a host would; returns the exit code.
 int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors);

@@ -181,14 +181,20 @@ WorkingDirectory::~WorkingDirectory() {
   if (temporary_) fs::remove_all(path_, ignored);
 }
 
-std::vector<std::string> giveDriverItsFiles(const std::string& configurationText) {
-  std::vector<std::string> lines;
+DriverFilesGiven giveDriverItsFiles(const std::string& configurationText) {
+  DriverFilesGiven given;
   std::ofstream(CONFIG_FILE, std::ios::trunc) << configurationText;
-  std::string shown;
-  for (const char c : configurationText) shown += c == '\n' ? std::string("; ") : std::string(1, c);
-  if (shown.ends_with("; ")) shown.resize(shown.size() - 2);
-  lines.push_back(std::string(CONFIG_FILE) + " written: " +
-                  (shown.empty() ? "empty (alarms and RBE off)" : "\"" + shown + "\""));
+  std::string line;
+  for (const char c : configurationText) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    given.configLines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) given.configLines.push_back(std::move(line));
+  std::vector<std::string>& lines = given.notes;
   lines.push_back(describeMsdFile());
   std::error_code failed;
   for (const auto& item : fs::directory_iterator(".", failed)) {
@@ -199,7 +205,7 @@ std::vector<std::string> giveDriverItsFiles(const std::string& configurationText
                       "save; the driver never reads it");
     }
   }
-  return lines;
+  return given;
 }
 
 }  // namespace dedado::tools

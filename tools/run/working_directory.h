@@ -41,8 +41,14 @@ class WorkingDirectory {
   std::vector<std::string> notes_;
 };
 
-// Writes the configuration file and says, line by line, what the driver is given in the current
-// directory: the configuration written, and the MSD database it will load, or that there is none.
-std::vector<std::string> giveDriverItsFiles(const std::string& configurationText);
+// What the driver is given in the current directory.
+struct DriverFilesGiven {
+  std::vector<std::string> configLines;  // the configuration written, line by line
+  // The MSD database it will load, or that there is none; temporary files of saves left there.
+  std::vector<std::string> notes;
+};
+
+// Writes the configuration file and says what the driver is given in the current directory.
+DriverFilesGiven giveDriverItsFiles(const std::string& configurationText);
 
 }  // namespace dedado::tools

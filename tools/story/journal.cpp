@@ -32,24 +32,34 @@ void Journal::collect() {
       ++happeningsSeen_;
       pending_.push_back({happening.at, happening.sequence, {}, std::move(happening)});
     }
+    network_->forgetHappeningsBefore(happeningsSeen_);
   }
+  // Everything taken is the journal's now; the stand-ins need not keep it.
+  standin::host::forgetRecordsBefore(logSeen_, valuesSeen_, statusSeen_);
+  standin::bsi::forgetRecordsBefore(sentSeen_, receivedSeen_);
 }
 
-void Journal::note(standin::clock::Stamp stamp, std::string text, bool human) {
-  pending_.push_back(
-      {stamp.at, stamp.sequence, std::this_thread::get_id(), HostNote{std::move(text), human}});
+void Journal::record(standin::clock::Stamp stamp, HostFact fact) {
+  pending_.push_back({stamp.at, stamp.sequence, std::this_thread::get_id(), std::move(fact)});
 }
 
 std::vector<Entry> Journal::release(std::uint64_t upTo) {
   // By time first: a plant happening is played when a call next reaches the network, at the time
-  // it was due; within a millisecond the sequence keeps the order of the calls.
-  std::ranges::sort(pending_, [](const Entry& a, const Entry& b) {
-    return a.at != b.at ? a.at < b.at : a.sequence < b.sequence;
+  // it was due; within a millisecond the sequence keeps the order of the calls. The entries are
+  // put in order by their places, each moved once.
+  std::vector<std::uint32_t> order(pending_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, [this](std::uint32_t a, std::uint32_t b) {
+    const Entry& x = pending_[a];
+    const Entry& y = pending_[b];
+    return x.at != y.at ? x.at < y.at : x.sequence < y.sequence;
   });
-  const auto split = std::ranges::find_if(pending_, [upTo](const Entry& e) { return e.at > upTo; });
-  std::vector<Entry> released(std::make_move_iterator(pending_.begin()),
-                              std::make_move_iterator(split));
-  pending_.erase(pending_.begin(), split);
+  std::vector<Entry> released;
+  std::vector<Entry> later;
+  for (const std::uint32_t i : order) {
+    (pending_[i].at <= upTo ? released : later).push_back(std::move(pending_[i]));
+  }
+  pending_ = std::move(later);
   return released;
 }
 

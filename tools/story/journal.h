@@ -2,12 +2,12 @@
 // Everything that happened in a run, in the order it happened: the driver's log lines, the values
 // it handed to the host, its communication-status reports, the messages it sent and received (as
 // the stand-ins recorded them, each with its clock time and place in one sequence), the simulated
-// plant's happenings, and the host's own notes. The journal takes what is new from the stand-ins
-// whenever asked and hands entries out in the true order up to a given time; later ones wait.
+// plant's happenings, and the host's own steps. The journal takes what is new from the stand-ins
+// whenever asked (and lets the stand-ins forget it) and hands entries out in the true order up to
+// a given time; later ones wait.
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -16,14 +16,9 @@
 #include "openbsi/network.h"
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
+#include "story/host_facts.h"
 
 namespace dedado::tools {
-
-// Something the host did or saw, in its own words.
-struct HostNote {
-  std::string text;
-  bool human = true;  // shown in the human view; otherwise only in the full log
-};
 
 struct Entry {
   std::uint64_t at = 0;
@@ -31,7 +26,7 @@ struct Entry {
   std::thread::id thread;
   std::variant<standin::host::LogLine, standin::host::PutValue, standin::host::CommStatus,
                standin::bsi::SentMessage, standin::bsi::ReceivedMessage, standin::sim::Happening,
-               HostNote>
+               HostFact>
       what;
 };
 
@@ -39,10 +34,10 @@ class Journal {
  public:
   explicit Journal(std::shared_ptr<standin::sim::Network> network);
 
-  // Takes what the stand-ins recorded since the last call.
+  // Takes what the stand-ins recorded since the last call, and lets them forget it.
   void collect();
-  // The host's own entry, at the stamp given (taken when it happened).
-  void note(standin::clock::Stamp stamp, std::string text, bool human = true);
+  // The host's own step, at the stamp given (taken when it happened), on the calling thread.
+  void record(standin::clock::Stamp stamp, HostFact fact);
 
   // Entries up to clock time `upTo`, in the order they happened. Those after it stay for later.
   std::vector<Entry> release(std::uint64_t upTo);

@@ -1,36 +1,67 @@
 #pragma once
-// How each entry of a run's journal reads: a line or two for the human view (or none, for the
-// routine traffic the summary counts), and one line for the full log, which keeps every entry:
-// the driver's log lines exactly as written, and every message sent and received in hex.
+// How each moment of a run reads: the line the timeline shows (or none, for the routine traffic
+// the summary counts) and the line the full log keeps, which has every moment: the driver's log
+// lines exactly as written, every value, and every message sent and received in hex.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "story/journal.h"
+#include "host/host_runtime.h"
+#include "openbsi/network.h"
+#include "openbsi/openbsi.h"
+#include "story/host_facts.h"
 #include "story/run_facts.h"
+#include "story/run_output.h"
 
 namespace dedado::tools {
 
 class Narrator {
  public:
-  // `firstValues`: the human view shows each gate's first value, not only its changes.
+  // `firstValues`: the timeline shows each gate's first value, not only its changes.
   Narrator(const RunFacts& facts, bool trace, bool firstValues)
       : facts_(facts), trace_(trace), firstValues_(firstValues) {}
 
-  struct Told {
-    std::vector<std::string> human;
-    std::string log;
-  };
-  [[nodiscard]] Told tell(const Entry& entry, const Seen& seen) const;
+  // Whether the timeline shows a driver line, a value handed over.
+  [[nodiscard]] bool shows(const standin::host::LogLine& line) const;
+  [[nodiscard]] bool shows(const HandedValue& value, const RunFacts::Handed& handed) const;
 
-  // What the driver's log line refers to, in words the operator can act on: the RTU a number
-  // stands for (named, and said when the driver wrote it in hexadecimal) and the meaning of an
-  // element error code. Empty when there is nothing to add.
-  [[nodiscard]] std::string annotation(const std::string& text) const;
+  // A driver log line. `rtu`: the RTU the line concerns by what was going on on its thread, when
+  // the line names it; `elementError`: the code of the element the line reports refused.
+  [[nodiscard]] StoryEvent logLine(std::uint64_t at, const standin::host::LogLine& line,
+                                   std::optional<std::uint16_t> rtu,
+                                   std::optional<std::uint8_t> elementError) const;
+  [[nodiscard]] StoryEvent value(std::uint64_t at, const standin::host::PutValue& put,
+                                 const HandedValue& value, const RunFacts::Handed& handed) const;
+  [[nodiscard]] StoryEvent commStatus(std::uint64_t at,
+                                      const standin::host::CommStatus& status) const;
+  [[nodiscard]] StoryEvent sent(std::uint64_t at, const standin::bsi::SentMessage& message) const;
+  // `rbeValues`: the element count of an RBE report.
+  [[nodiscard]] StoryEvent received(std::uint64_t at, const standin::bsi::ReceivedMessage& message,
+                                    std::optional<std::uint8_t> rbeValues) const;
+  [[nodiscard]] StoryEvent happening(std::uint64_t at,
+                                     const standin::sim::Happening& happening) const;
+  // A step of the host in its own words; `reasons`: of a refused address, the driver's lines.
+  [[nodiscard]] std::vector<StoryEvent> host(std::uint64_t at, const HostFact& fact,
+                                             std::size_t refusalReasons) const;
+  // A group of gates whose reads changed alike (`before`: none for their first reads).
+  [[nodiscard]] StoryEvent readsChanged(std::uint64_t at, const std::vector<std::int32_t>& gates,
+                                        std::optional<std::int32_t> before,
+                                        std::int32_t after) const;
+
+  // A bit gate read done twice running, with another bit.
+  [[nodiscard]] StoryEvent bitChanged(std::uint64_t at, std::int32_t gate, double before,
+                                      double after) const;
+
+  // Whether the driver's line names RTU `address` (after the word "RTU", in decimal, or in
+  // hexadecimal as the driver writes some), and how: the note the timeline adds, or nothing.
+  [[nodiscard]] std::optional<std::string> rtuNote(const std::string& text,
+                                                   std::uint16_t address) const;
 
  private:
-  [[nodiscard]] std::string valueText(const standin::host::PutValue& put) const;
   [[nodiscard]] std::string rtu(std::uint16_t address) const;
+  [[nodiscard]] StoryEvent hostEvent(std::uint64_t at, std::string text, std::string kind) const;
 
   const RunFacts& facts_;
   bool trace_;

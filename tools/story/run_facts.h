@@ -1,53 +1,25 @@
 #pragma once
-// What a run of the main job saw, gathered for its summary and its verdict: the host's reads and
-// writes, the values handed over (each traced to the message it came from: a reply, an alarm or an
-// RBE report), alarms, RBE traffic, communication errors and outages per RTU, the driver's element
-// errors and the addresses it refused.
+// What a run has seen so far, gathered as it goes for the outputs, the summary and the verdict:
+// each gate (its definition, how it compiled, its last read and value, the MSD its reads ask by,
+// its status bits), each RTU (communication errors, outages, RBE traffic, alarms), the writes,
+// the refused addresses, and counts. Nothing here grows with the run's length: counts are added
+// up and only the last of each kind is kept (the writes are the scenario's, and an RTU keeps its
+// first outages and its last).
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "host/host_model.h"
 #include "plant/plant.h"
-#include "story/journal.h"
 
 namespace dedado::tools {
 
 enum class ValueSource { Reply, Alarm, Rbe, Other };
 
 const char* sourceName(ValueSource source);
-
-// The request a single read sent: by the MSD the driver holds for the gate, or by name (no MSD:
-// the driver learns it from the reply).
-struct ReadRequest {
-  std::optional<std::uint16_t> msd;
-};
-
-// What a request the driver sent for a single read asks by; nothing for any other request.
-std::optional<ReadRequest> readRequestOf(std::span<const std::uint8_t> data);
-
-struct ReadRecord {
-  std::uint64_t at = 0;
-  std::int32_t result = 0;
-  double value = 0.0;                  // the cell as the read answered it (valid when done)
-  std::optional<std::string> flags;    // the M, A, C, Q bits set, when the host looked at them
-  std::optional<ReadRequest> request;  // when the host looked at what the read sent
-};
-
-struct WriteRecord {
-  std::int32_t gate = 0;
-  double value = 0.0;
-  std::uint64_t scheduledAt = 0;
-  std::uint64_t startedAt = 0;
-  std::uint64_t endedAt = 0;
-  std::optional<std::int32_t> result;  // nothing: never played, the run ended first
-};
 
 // A value handed to the host.
 struct HandedValue {
@@ -76,13 +48,27 @@ struct RtuFacts {
   std::uint64_t rbeAcks = 0;
   std::uint64_t reinitRequests = 0;
   std::uint64_t alarmMessages = 0;
+  std::uint64_t elementErrors = 0;  // elements of its replies it refused
+  // Its first outages, and the last one (open or not) once there are more; `outageCount` says how
+  // many there were in all.
   std::vector<Outage> outages;
-  std::vector<std::uint64_t> elementErrors;    // when a reply refused an element of its gates
+  std::uint64_t outageCount = 0;
   std::optional<std::uint16_t> rbeRate;        // tenths of a second, of the driver's last init
   std::optional<std::uint64_t> lastRbeReport;  // when the last RBE report arrived
+
+  [[nodiscard]] bool failing() const { return !outages.empty() && !outages.back().until; }
 };
 
+// One gate: its definition, how the driver compiled it, and what the host last saw of it.
 struct GateFacts {
+  std::int32_t id = 0;
+  std::string name;
+  std::string address;
+  std::int32_t type = 0;
+  std::optional<std::int32_t> compileResult;  // nothing until compiled
+  std::uint16_t rtuAddress = 0;               // as compiled
+  std::int32_t kind = 0;                      // as compiled
+
   std::array<std::uint64_t, 3> reads{};  // by result
   std::optional<std::int32_t> lastRead;
   double lastCell = 0.0;
@@ -91,9 +77,18 @@ struct GateFacts {
   std::optional<HandedValue> lastAlarm;
   // The MSD the driver's last single read of the gate asked by; nothing while it reads by name.
   std::optional<std::uint16_t> msd;
-  std::optional<std::string> lastFlags;   // the M, A, C, Q bits of the last read that looked
-  std::vector<ReadRecord> history;        // kept for the gates the expectations look at
-  std::vector<HandedValue> valueHistory;  // likewise
+  std::optional<std::string> lastFlags;  // the M, A, C, Q bits of the last read
+
+  [[nodiscard]] bool compiled() const;
+};
+
+struct WriteFacts {
+  std::int32_t gate = 0;
+  double value = 0.0;
+  std::uint64_t scheduledAt = 0;
+  std::uint64_t startedAt = 0;
+  std::uint64_t endedAt = 0;
+  std::optional<std::int32_t> result;  // nothing: never played
 };
 
 struct RefusedAddress {
@@ -102,80 +97,89 @@ struct RefusedAddress {
   std::vector<std::string> reasons;  // the driver's log lines during the compile
 };
 
-// The classification of one journal entry, for the narrator.
-struct Seen {
-  std::optional<ValueSource> source;  // of a value handed over
-  bool changed = false;               // the value differs from the gate's last one
-  bool first = false;                 // the gate's first value of the run
+struct ScanFacts {
+  std::uint64_t whole = 0;
+  std::uint64_t slowest = 0;
+  std::uint64_t longerThanPeriod = 0;
+  // The run ended during a scan, after `first` of its `second` gates.
+  std::optional<std::pair<std::size_t, std::size_t>> cut;
 };
 
 class RunFacts {
  public:
-  RunFacts(const standin::plant::Plant& plant, const std::map<std::int32_t, HostGate>& gates);
+  RunFacts(const standin::plant::Plant& plant, std::uint32_t scanMilliseconds);
 
-  // The host's side, recorded as it happens.
-  void compiled(const HostGate& gate, std::vector<std::string> reasons);
-  void read(const HostGate& gate, const ReadRecord& record);
-  // The M, A, C, Q bits the host read for the gate's view, apart from the reads it records.
-  void flagsRead(std::int32_t gate, std::string letters) {
-    gateFacts_[gate].lastFlags = std::move(letters);
-  }
-  void wrote(const WriteRecord& write);
-  void scanned(std::uint64_t duration) { scanDurations_.push_back(duration); }
-  // The run ended during a scan, after `read` of its `gates`.
-  void scanCut(std::size_t read, std::size_t gates) { scanCut_ = {read, gates}; }
-  // Everything else, from the journal, in the order it happened.
-  Seen take(const Entry& entry);
-  // The run ends at `at`: open outages stay open.
-  void ended(std::uint64_t at) { endedAt_ = at; }
-
-  // Lookups for narration.
-  [[nodiscard]] const HostGate* gate(std::int32_t id) const;
+  [[nodiscard]] const std::map<std::int32_t, GateFacts>& gates() const { return gates_; }
+  [[nodiscard]] const std::map<std::uint16_t, RtuFacts>& rtus() const { return rtus_; }
+  [[nodiscard]] const GateFacts* gate(std::int32_t id) const;
   [[nodiscard]] std::string gateLabel(std::int32_t id) const;  // "4 COMP_SPEED_SP"
   [[nodiscard]] std::string rtuName(std::uint16_t address) const;
   [[nodiscard]] std::optional<std::uint16_t> rtuAddress(const std::string& name) const;
   // The raw value as people read it, for the gate's type: a float, or the logical state.
   [[nodiscard]] double rawValue(std::int32_t gate, std::uint32_t raw) const;
-  // Whether the host keeps every read of the gate (for the expectations).
-  [[nodiscard]] bool keepsHistory(std::int32_t gate) const { return watched_.contains(gate); }
-  void watch(std::int32_t gate) { watched_.insert({gate, true}); }
 
-  const std::map<std::int32_t, GateFacts>& gates() const { return gateFacts_; }
-  const std::map<std::uint16_t, RtuFacts>& rtus() const { return rtuFacts_; }
-  const std::vector<WriteRecord>& writes() const { return writes_; }
-  const std::vector<HandedValue>& reported() const { return reported_; }  // alarms and RBE
-  const std::vector<RefusedAddress>& refused() const { return refused_; }
-  const std::map<std::int32_t, std::uint64_t>& elementErrorCodes() const { return codes_; }
-  const std::vector<std::uint64_t>& scanDurations() const { return scanDurations_; }
-  std::optional<std::pair<std::size_t, std::size_t>> scanCut() const { return scanCut_; }
-  std::array<std::uint64_t, 3> readsByResult() const;
-  std::uint64_t valuesHanded() const { return valuesHanded_; }
-  std::uint64_t valuesBy(ValueSource source) const;
-  std::uint64_t rerMessages() const { return rers_; }
-  std::uint64_t endedAt() const { return endedAt_; }
+  [[nodiscard]] const std::vector<WriteFacts>& writes() const { return writes_; }
+  [[nodiscard]] const std::vector<RefusedAddress>& refused() const { return refused_; }
+  [[nodiscard]] const std::map<std::int32_t, std::uint64_t>& elementErrorCodes() const {
+    return codes_;
+  }
+  [[nodiscard]] const ScanFacts& scans() const { return scans_; }
+  [[nodiscard]] std::uint32_t scanMilliseconds() const { return scanMilliseconds_; }
+  [[nodiscard]] std::array<std::uint64_t, 3> readsByResult() const { return readsByResult_; }
+  [[nodiscard]] std::uint64_t valuesHanded() const { return valuesHanded_; }
+  [[nodiscard]] std::uint64_t valuesBy(ValueSource source) const;
+  [[nodiscard]] std::uint64_t alarmsTimed() const { return alarmsTimed_; }
+  [[nodiscard]] std::uint64_t alarmsUntimed() const { return alarmsUntimed_; }
+  [[nodiscard]] std::uint64_t rerMessages() const { return rers_; }
+  [[nodiscard]] std::uint64_t endedAt() const { return endedAt_; }
+
+  // What the story learns, in the order it happened.
+  void compiled(std::int32_t gate, std::int32_t result, std::uint16_t rtuAddress, std::int32_t kind,
+                std::vector<std::string> reasons);
+  // A read answered; `msd` is what the read's single request asked by (nothing: by name, or no
+  // single request went out), when one went out.
+  void read(std::int32_t gate, std::int32_t result, double value,
+            const std::optional<std::string>& flags,
+            const std::optional<std::optional<std::uint16_t>>& msd);
+  void wrote(const WriteFacts& write) { writes_.push_back(write); }
+  void scanned(std::uint64_t duration);
+  void scanCut(std::size_t read, std::size_t gates) { scans_.cut = {{read, gates}}; }
+  // A value handed over; returns whether it differs from the gate's last one, and whether it is
+  // the gate's first. An outage of the gate's RTU ends with it.
+  struct Handed {
+    bool changed = false;
+    bool first = false;
+    std::optional<Outage> outageEnded;
+  };
+  Handed handed(const HandedValue& value);
+  // A communication error for the RTU: the outage it belongs to (opened by it, or still open).
+  const Outage& commError(std::uint16_t rtu, std::uint64_t at);
+  void timeout(std::uint16_t rtu) { ++rtuFacts(rtu).timeouts; }
+  void alarmMessage(std::uint16_t rtu, bool rer);
+  void rbeReport(std::uint16_t rtu, std::uint64_t at);
+  void reinitRequest(std::uint16_t rtu) { ++rtuFacts(rtu).reinitRequests; }
+  void rbeAck(std::uint16_t rtu) { ++rtuFacts(rtu).rbeAcks; }
+  void rbeInit(std::uint16_t rtu, std::uint16_t rate, bool full);
+  void elementRefused(std::uint16_t rtu, std::uint8_t code);
+  // The run ends at `at`: open outages stay open.
+  void ended(std::uint64_t at) { endedAt_ = at; }
 
  private:
   RtuFacts& rtuFacts(std::uint16_t address);
-  void takeValue(const standin::host::PutValue& put, const Entry& entry, Seen& seen);
-  void takeReceived(const standin::bsi::ReceivedMessage& message);
-  void takeSent(const standin::bsi::SentMessage& message);
-  void takeLog(const standin::host::LogLine& line, std::uint64_t at);
 
   const standin::plant::Plant& plant_;
-  const std::map<std::int32_t, HostGate>& hostGates_;
-  std::map<std::string, std::int32_t> gatesByName_;
-  std::map<std::int32_t, GateFacts> gateFacts_;
-  std::map<std::uint16_t, RtuFacts> rtuFacts_;
-  std::map<std::int32_t, bool> watched_;
-  std::vector<WriteRecord> writes_;
-  std::vector<HandedValue> reported_;
+  std::uint32_t scanMilliseconds_;
+  std::map<std::int32_t, GateFacts> gates_;
+  std::map<std::uint16_t, RtuFacts> rtus_;
+  std::vector<WriteFacts> writes_;
   std::vector<RefusedAddress> refused_;
   std::map<std::int32_t, std::uint64_t> codes_;
-  std::vector<std::uint64_t> scanDurations_;
-  std::optional<std::pair<std::size_t, std::size_t>> scanCut_;
-  std::map<std::thread::id, ValueSource> lastMessage_;  // per receiving thread
+  ScanFacts scans_;
+  std::array<std::uint64_t, 3> readsByResult_{};
   std::uint64_t valuesHanded_ = 0;
   std::map<ValueSource, std::uint64_t> valuesBySource_;
+  std::uint64_t alarmsTimed_ = 0;
+  std::uint64_t alarmsUntimed_ = 0;
   std::uint64_t rers_ = 0;
   std::uint64_t endedAt_ = 0;
 };

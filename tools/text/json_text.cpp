@@ -137,6 +137,14 @@ JsonWriter& JsonWriter::value(double number) {
   return *this;
 }
 
+JsonWriter& JsonWriter::floatValue(double number) {
+  if (!std::isfinite(number)) return null();
+  beforeValue();
+  text_ += floatNumber(number);
+  done_ = open_.empty();
+  return *this;
+}
+
 JsonWriter& JsonWriter::null() {
   beforeValue();
   text_ += "null";

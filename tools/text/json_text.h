@@ -37,6 +37,13 @@ class JsonWriter {
   // A number, or null when it is not finite (JSON has no NaN or infinity).
   JsonWriter& value(double number);
   JsonWriter& null();
+  // A value that travelled as a 32-bit float, in the shortest form that reads back as that float
+  // (see floatNumber); null when it is not finite.
+  JsonWriter& floatValue(double number);
+  JsonWriter& floatMember(std::string_view name, const std::optional<double>& maybe) {
+    key(name);
+    return maybe ? floatValue(*maybe) : null();
+  }
   // A member whose value may be missing: null then.
   template <typename T>
   JsonWriter& member(std::string_view name, const std::optional<T>& maybe) {

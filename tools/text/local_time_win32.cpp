@@ -7,4 +7,8 @@ bool localTime(std::time_t seconds, std::tm& local) {
   return localtime_s(&local, &seconds) == 0;
 }
 
+bool utcTime(std::time_t seconds, std::tm& utc) {
+  return gmtime_s(&utc, &seconds) == 0;
+}
+
 }  // namespace dedado::tools

@@ -3,6 +3,7 @@
 // summary and the verdict say the same thing the same way.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace dedado::tools {
@@ -29,6 +30,10 @@ std::string number(double value);
 
 // A number for scripts: the shortest text that reads back as the same value ("0.15", "412.5").
 std::string exactNumber(double value);
+// A value that travelled as a 32-bit float, for scripts: the shortest text that reads back as the
+// same float ("12.6", where the double it became reads 12.600000381469727). A value no float
+// holds is written as exactNumber writes it.
+std::string floatNumber(double value);
 
 // "RTU 21 (WELLS)", or "RTU 21" when the name is not known.
 std::string rtuLabel(std::uint16_t address, const std::string& name);
@@ -36,5 +41,10 @@ std::string rtuLabel(std::uint16_t address, const std::string& name);
 // An RTU time stamp as the host took it (seconds of local time and milliseconds), in ISO form:
 // "2025-03-01T08:00:08.040". A time the C library cannot show gives "time <seconds>".
 std::string isoStamp(std::int32_t time, std::uint16_t milliseconds);
+// The same with the local time's offset from UTC, as ISO 8601 has it:
+// "2025-03-01T08:00:08.040+01:00".
+std::string isoStampWithOffset(std::int32_t time, std::uint16_t milliseconds);
+// A moment of the wall clock in local time with its offset from UTC: "2026-12-13T14:40:00+01:00".
+std::string isoWallClock(std::time_t time);
 
 }  // namespace dedado::tools

@@ -103,6 +103,38 @@ TEST(LiveScreen, ShowsTheGatesTheRtusAndTheLatestEvents) {
   EXPECT_FALSE(holds(last, "Ctrl-C")) << "no key does anything once the run has ended";
 }
 
+// Before a gate's first read answers, its read cell says where it stands: compiled and waiting,
+// or not compiled yet; only an address the driver refused shows "refused".
+TEST(LiveScreen, AGateNotReadYetIsWaitingNeverRefused) {
+  GateRow compiled;
+  compiled.id = 1;
+  compiled.name = "COMP_SUCT_PRESS";
+  compiled.address = "COMP:SUCT.PRESS.PV";
+  compiled.rtuAddress = 7;
+  compiled.rtuName = "COMP";
+  compiled.kind = "signal";
+  GateRow notYet = compiled;
+  notYet.id = 2;
+  notYet.rtuAddress.reset();
+  notYet.kind = "-";
+  GateRow refused = notYet;
+  refused.id = 3;
+  refused.kind = "refused";
+  EXPECT_EQ(readCell(compiled), "waiting");
+  EXPECT_EQ(readCell(notYet), "-");
+  EXPECT_EQ(readCell(refused), "refused");
+  compiled.read = "pending";
+  EXPECT_EQ(readCell(compiled), "pending");
+
+  LiveModel model = plantSeen();
+  model.gates = {compiled, notYet};
+  model.gates[0].read.reset();
+  const auto screen = drawLiveScreen(model, 119, 40, false);
+  EXPECT_TRUE(holds(screen, "    1 COMP_SUCT_PRESS  COMP:SUCT.PRESS.PV   7 COMP   waiting"));
+  EXPECT_TRUE(holds(screen, "    2 COMP_SUCT_PRESS  COMP:SUCT.PRESS.PV   -        -      "));
+  EXPECT_FALSE(holds(screen, "refused"));
+}
+
 TEST(LiveScreen, FitsEveryTerminalSizeWithoutWrapping) {
   LiveModel many = plantSeen();
   for (int i = 0; i < 60; ++i) many.gates.push_back(many.gates[0]);

@@ -43,19 +43,25 @@ TEST_F(JournalTest, EntriesComeOutByTimeThenSequenceAndLaterOnesWait) {
   const auto early = standin::clock::stamp();
   standin::clock::pause(500);
   err(32, "at 500");
-  journal.note(standin::clock::stamp(), "note at 500");
-  // A note stamped earlier but made later goes before what happened after its stamp.
-  journal.note(early, "note at 0");
+  // The host's steps, noted by the gate each read: at 500, and one stamped earlier but noted
+  // later, which goes before what happened after its stamp.
+  journal.record(standin::clock::stamp(), ReadBegan{500});
+  journal.record(early, ReadBegan{0});
   standin::clock::pause(500);
   err(32, "at 1000");
   journal.collect();
+  // What the journal took, the stand-ins need not keep: a long run keeps no history there.
+  EXPECT_TRUE(standin::host::log().empty());
+  EXPECT_EQ(standin::host::logCount(), 2u) << "the lines keep their places";
 
   auto texts = [](const std::vector<Entry>& entries) {
     std::vector<std::string> result;
     for (const auto& e : entries) {
       if (const auto* line = std::get_if<standin::host::LogLine>(&e.what))
         result.push_back(line->text);
-      if (const auto* note = std::get_if<HostNote>(&e.what)) result.push_back(note->text);
+      if (const auto* fact = std::get_if<HostFact>(&e.what)) {
+        result.push_back("note at " + std::to_string(std::get<ReadBegan>(*fact).gate));
+      }
     }
     return result;
   };

@@ -1,8 +1,12 @@
-#include "story/summary.h"
+#include "output/text_blocks.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "openbsi/rdb_server.h"
+#include "output/gate_rows.h"
+#include "outside/vpi.h"
+#include "receive/reply_decoder.h"
 #include "text/run_text.h"
 
 namespace dedado::tools {
@@ -24,21 +28,89 @@ std::string list(const std::vector<std::string>& items, std::size_t shown = 10) 
   return text;
 }
 
+// What an element error code means, said once in the summary. Only the refusal of an inhibited
+// write is a code the driver's documents name; the others are the simulated RTU's own choice.
+std::string elementErrorMeaning(std::int32_t code) {
+  if (code == REPLY_ERR_MI) {
+    return "the RTU refused the write (MI: inhibited or read-only), the one code the driver's "
+           "documents name";
+  }
+  const char* meaning = standin::sim::elementErrorMeaning(static_cast<std::uint8_t>(code));
+  return std::string(meaning != nullptr ? meaning : "not a code the simulated RTU sends") +
+         "; the simulated RTU's own choice of code";
+}
+
 }  // namespace
 
-void printSummary(std::ostream& out, const RunFacts& facts, std::uint32_t scanMilliseconds) {
-  out << "\nsummary\n";
-  const auto& scans = facts.scanDurations();
-  out << "  scans: " << scans.size() << " whole";
-  if (!scans.empty()) {
-    const auto slowest = *std::ranges::max_element(scans);
-    const auto slow = std::ranges::count_if(scans, [&](auto d) { return d > scanMilliseconds; });
-    out << ", the slowest " << seconds(slowest) << " (period " << seconds(scanMilliseconds) << ")";
-    if (slow > 0) out << ", " << slow << " longer than the period";
+std::string configWritten(const std::vector<std::string>& configLines) {
+  if (configLines.empty()) return "dedADO.int written: empty (alarms and RBE off)";
+  return "dedADO.int written, " + plural(configLines.size(), "line", "lines");
+}
+
+std::vector<std::string> headingLines(const RunHeading& heading) {
+  std::vector<std::string> lines;
+  lines.push_back(heading.driver);
+  lines.push_back("plant " + heading.plant + ": " + std::to_string(heading.rtus) + " RTUs, " +
+                  std::to_string(heading.gates) + " gates, " +
+                  std::to_string(heading.scenarioEvents) + " scenario events, " +
+                  std::to_string(heading.expectations) + " expectations");
+  lines.push_back(
+      std::string("clock: ") +
+      (heading.testClock ? "the test clock (the same run in no real time)" : "real time") +
+      "; scan period " + seconds(heading.scanMilliseconds) + "; run length " +
+      (heading.secondsAsked
+           ? number(*heading.secondsAsked) + " s (--seconds)"
+           : seconds(heading.runLength) + " (the scenario and its expectations, and 10 s more)"));
+  std::string place = "working directory " + heading.directory;
+  for (const auto& note : heading.directoryNotes) place += "\n  " + note;
+  lines.push_back(place);
+  // The configuration as the lines written, one under the other: joined on one line it would
+  // read as a file the driver reads differently.
+  std::string given = "the driver is given:\n  " + configWritten(heading.configLines);
+  if (!heading.configLines.empty()) given += ":";
+  for (const auto& line : heading.configLines) given += "\n    " + line;
+  for (const auto& line : heading.driverFiles) given += "\n  " + line;
+  lines.push_back(given);
+  return lines;
+}
+
+void printGates(std::ostream& out, const RunFacts& facts, std::size_t rows) {
+  out << "\ngates as the host last read them (RTU value: the cell the read answered; host value:"
+         " the last value handed over)\n";
+  char line[200];
+  std::snprintf(line, sizeof line, "%5s  %-16s %-28s %-9s %-8s %12s %12s %7s\n", "gate", "name",
+                "address", "kind", "read", "RTU value", "host value", "values");
+  out << line;
+  const auto table = gateRows(facts);
+  std::size_t shown = 0;
+  for (const auto& row : table) {
+    if (shown++ == rows) {
+      out << "  ... and " << table.size() - rows << " more gates (--log FILE keeps them all)\n";
+      break;
+    }
+    std::snprintf(line, sizeof line, "%5d  %-16.16s %-28.28s %-9s %-8s %12s %12s %7llu\n", row.id,
+                  row.name.c_str(), row.address.c_str(), row.kind.c_str(),
+                  row.read.value_or("-").c_str(),
+                  row.rtuValue ? number(*row.rtuValue).c_str() : "-",
+                  row.hostValue ? number(*row.hostValue).c_str() : "-",
+                  static_cast<unsigned long long>(row.values));
+    out << line;
   }
-  if (const auto cut = facts.scanCut()) {
-    out << "; the run ended during scan " << scans.size() + 1 << ", after " << cut->first << " of "
-        << cut->second << " gates";
+}
+
+void printSummary(std::ostream& out, const RunFacts& facts) {
+  const std::uint32_t period = facts.scanMilliseconds();
+  out << "\nsummary\n";
+  const ScanFacts& scans = facts.scans();
+  out << "  scans: " << scans.whole << " whole";
+  if (scans.whole > 0) {
+    out << ", the slowest " << seconds(scans.slowest) << " (period " << seconds(period) << ")";
+    if (scans.longerThanPeriod > 0)
+      out << ", " << scans.longerThanPeriod << " longer than the period";
+  }
+  if (scans.cut) {
+    out << "; the run ended during scan " << scans.whole + 1 << ", after " << scans.cut->first
+        << " of " << scans.cut->second << " gates";
   }
   out << "\n";
   const auto reads = facts.readsByResult();
@@ -70,12 +142,8 @@ void printSummary(std::ostream& out, const RunFacts& facts, std::uint32_t scanMi
       << facts.valuesBy(ValueSource::Alarm) << " from alarms, " << facts.valuesBy(ValueSource::Rbe)
       << " from RBE reports\n";
 
-  std::uint64_t timed = 0;
-  std::uint64_t untimed = 0;
-  for (const auto& v : facts.reported()) {
-    if (v.source != ValueSource::Alarm) continue;
-    ++(v.time != 0 ? timed : untimed);
-  }
+  const std::uint64_t timed = facts.alarmsTimed();
+  const std::uint64_t untimed = facts.alarmsUntimed();
   std::uint64_t alarmMessages = 0;
   std::uint64_t reports = 0;
   std::uint64_t acks = 0;
@@ -100,9 +168,7 @@ void printSummary(std::ostream& out, const RunFacts& facts, std::uint32_t scanMi
   if (!facts.elementErrorCodes().empty()) {
     out << "  elements the RTUs refused:";
     for (const auto& [code, count] : facts.elementErrorCodes()) {
-      const char* meaning = standin::sim::elementErrorMeaning(static_cast<std::uint8_t>(code));
-      out << "\n    " << count << " x code " << code << " ("
-          << (meaning != nullptr ? meaning : "not a code the simulated RTU sends") << ")";
+      out << "\n    " << count << " x code " << code << " (" << elementErrorMeaning(code) << ")";
     }
     out << "\n";
   }
@@ -118,7 +184,13 @@ void printSummary(std::ostream& out, const RunFacts& facts, std::uint32_t scanMi
     out << "    " << rtuLabel(address, rtu.name) << ": "
         << plural(rtu.commErrors, "communication error", "communication errors") << ", "
         << plural(rtu.timeouts, "time-out", "time-outs");
-    for (const auto& o : rtu.outages) {
+    const std::uint64_t untold = rtu.outageCount - rtu.outages.size();
+    for (std::size_t i = 0; i < rtu.outages.size(); ++i) {
+      const Outage& o = rtu.outages[i];
+      // Beyond the first outages only the last is kept: the ones between are counted.
+      if (untold > 0 && i + 1 == rtu.outages.size()) {
+        out << "; " << plural(untold, "outage", "outages") << " more";
+      }
       out << "; failing from " << seconds(o.from);
       if (o.until) {
         out << " to " << seconds(*o.until) << " (" << seconds(*o.until - o.from) << ")";
@@ -140,8 +212,7 @@ void printSummary(std::ostream& out, const RunFacts& facts, std::uint32_t scanMi
 
   std::vector<std::string> silent;
   for (const auto& [id, gate] : facts.gates()) {
-    const HostGate* host = facts.gate(id);
-    if (host != nullptr && host->compiled() && host->io.kind == KIND_SIGNAL && gate.values == 0) {
+    if (gate.compiled() && gate.kind == KIND_SIGNAL && gate.values == 0) {
       silent.push_back(facts.gateLabel(id));
     }
   }
@@ -164,7 +235,7 @@ bool printVerdict(std::ostream& out, const std::vector<Judgement>& judgements) {
     return true;
   }
   for (const auto& j : judgements) {
-    out << "  " << (j.held ? "ok    " : "FAILED") << " " << j.what << "\n         " << j.detail
+    out << "  " << (j.held() ? "ok    " : "FAILED") << " " << j.what << "\n         " << j.detail
         << "\n";
   }
   const auto failed = static_cast<std::ptrdiff_t>(judgements.size()) - held;
@@ -174,7 +245,7 @@ bool printVerdict(std::ostream& out, const std::vector<Judgement>& judgements) {
     out << "FAILED: " << failed << " of " << judgements.size() << " expectations "
         << (failed == 1 ? "does" : "do") << " not hold:";
     for (const auto& j : judgements) {
-      if (!j.held) out << "\n  " << j.what << "\n    " << j.detail;
+      if (!j.held()) out << "\n  " << j.what << "\n    " << j.detail;
     }
     out << "\n";
   }
