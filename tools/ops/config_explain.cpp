@@ -35,7 +35,8 @@ struct ExaminedLine {
   std::string kept;
   ConfigSettings before;
   ConfigSettings after;
-  std::vector<std::string> log;  // what the driver logged for it
+  RbeRateOutcome rate = RbeRateOutcome::UNTOUCHED;  // what the driver concluded of the rate
+  std::vector<std::string> log;                     // what the driver logged for it
 };
 
 class ExaminingSink final : public ConfigLineSink {
@@ -43,8 +44,8 @@ class ExaminingSink final : public ConfigLineSink {
   explicit ExaminingSink(ConfigSettings start) : settings_(start) {}
 
   void onConfigLine(const char* line) override {
-    ExaminedLine examined{.kept = line, .before = settings_, .after = {}, .log = {}};
-    examineConfigLine(settings_, line);
+    ExaminedLine examined{.kept = line, .before = settings_, .after = {}, .rate = {}, .log = {}};
+    examined.rate = examineConfigLine(settings_, line);
     examined.after = settings_;
     examined.log = logTexts(logMark_);
     logMark_ = standin::host::logCount();
@@ -114,11 +115,8 @@ void rateTraps(const ExaminedLine& line, const std::string& raw, std::vector<std
     }
     why += ", and without one the rate held, " + std::to_string(line.before.rbeRate) +
            " tenths, is taken as seconds and multiplied by 10 again: ";
-    const bool tooLarge = std::any_of(
-        line.log.begin(), line.log.end(),
-        [](const std::string& text) { return text.find("too large") != std::string::npos; });
-    why +=
-        tooLarge ? "too large, the rate is kept" : std::to_string(line.after.rbeRate / 10) + " s";
+    why += line.rate == RbeRateOutcome::TOO_LARGE ? "too large, the rate is kept"
+                                                  : std::to_string(line.after.rbeRate / 10) + " s";
     traps.push_back(why + ". Write the rate, as \"RBE=ON,30\"");
     return;
   }
@@ -128,10 +126,7 @@ void rateTraps(const ExaminedLine& line, const std::string& raw, std::vector<std
                     tail[2] + " is skipped, and " + std::to_string(line.after.rbeRate / 10) +
                     " s is read. Write \"RBE=ON,30\"");
   }
-  const bool outOfRange = std::any_of(
-      line.log.begin(), line.log.end(),
-      [](const std::string& text) { return text.find("out of range") != std::string::npos; });
-  if (outOfRange) {
+  if (line.rate == RbeRateOutcome::OUT_OF_RANGE) {
     traps.push_back("the rate is out of range (0 to 6553 s): the rate held is kept");
   }
 }
