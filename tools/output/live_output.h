@@ -17,10 +17,7 @@ namespace dedado::tools {
 class LiveOutput final : public RunOutput {
  public:
   LiveOutput(std::ostream& out, std::ostream& errors, bool colour, LiveView::SizeSource size)
-      : out_(out),
-        errors_(errors),
-        view_(out, colour, std::move(size)),
-        timeline_(events_, nullptr) {}
+      : out_(out), errors_(errors), view_(out, colour, std::move(size)), timeline_(events_) {}
 
   void heading(const RunHeading& heading) override;
   void event(const StoryEvent& event) override;

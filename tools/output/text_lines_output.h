@@ -12,7 +12,7 @@ namespace dedado::tools {
 class TextLinesOutput final : public RunOutput {
  public:
   TextLinesOutput(std::ostream& out, std::ostream& errors)
-      : out_(out), errors_(errors), timeline_(out, nullptr) {}
+      : out_(out), errors_(errors), timeline_(out) {}
 
   void heading(const RunHeading& heading) override;
   void event(const StoryEvent& event) override;

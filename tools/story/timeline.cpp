@@ -29,15 +29,6 @@ void Timeline::show(std::uint64_t at, const std::string& text) {
   out_ << clockStamp(at) << ' ' << text << '\n';
 }
 
-void Timeline::log(std::uint64_t at, const std::string& text) {
-  if (log_ != nullptr) *log_ << clockStamp(at) << ' ' << text << '\n';
-}
-
-void Timeline::say(std::uint64_t at, const std::string& text) {
-  out_ << clockStamp(at) << ' ' << text << '\n';
-  log(at, text);
-}
-
 void Timeline::sayFold(std::uint64_t now, const std::string& text, const Fold& fold) {
   out_ << clockStamp(now) << "   x" << fold.repeats << " more ";
   if (tenths(fold.firstRepeatAt) == tenths(fold.lastAt)) {

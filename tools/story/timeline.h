@@ -1,7 +1,7 @@
 #pragma once
 // The timeline as people read it: each line with the clock time it happened at, in order; a line
 // that repeats within a few seconds of itself is folded, and said once the repeats stop ("x47 more
-// between 21.4 s and 33.9 s"). The full log, when asked for, keeps every line unfolded.
+// between 21.4 s and 33.9 s"). The full log (output/log_output) keeps every line unfolded.
 
 #include <cstdint>
 #include <map>
@@ -15,14 +15,10 @@ class Timeline {
   // A repeat within this much clock time of the line's last appearance is folded.
   static constexpr std::uint64_t FOLD_WINDOW_MS = 3000;
 
-  Timeline(std::ostream& out, std::ostream* log) : out_(out), log_(log) {}
+  explicit Timeline(std::ostream& out) : out_(out) {}
 
   // A line of the human view, at clock time `at` (never earlier than the lines before it).
   void show(std::uint64_t at, const std::string& text);
-  // A line of the full log only.
-  void log(std::uint64_t at, const std::string& text);
-  // A line that is never folded: headings, warnings, progress.
-  void say(std::uint64_t at, const std::string& text);
 
   // Says the folds whose lines have been quiet since before `now - FOLD_WINDOW_MS`, stamped `now`.
   void closeQuietFolds(std::uint64_t now);
@@ -37,7 +33,6 @@ class Timeline {
   void sayFold(std::uint64_t now, const std::string& text, const Fold& fold);
 
   std::ostream& out_;
-  std::ostream* log_;
   std::map<std::string, Fold> folds_;
 };
 

@@ -256,5 +256,36 @@ TEST_F(OutputSeam, EveryOutputShowsTheSameVerdictCountsAndGateTable) {
   EXPECT_TRUE(summary["gates"].array()[2]["rtu"].isNull());
 }
 
+// Beside any output, the full log gets every moment unfolded, in its own words; the timeline gets
+// only what it shows, folded.
+TEST_F(OutputSeam, TheFullLogKeepsEveryMomentTheTimelineWhatItShows) {
+  RunFacts facts(plant_, 1000);
+  std::ostringstream out;
+  std::ostringstream errors;
+  std::ostringstream log;
+  const auto output =
+      chooseOutput({RunView::Lines, RunFormat::Text, false, false}, out, errors, &log);
+  StoryEvent shown;
+  shown.at = 41000;
+  shown.category = "driver";
+  shown.text = "DedADO: Got Comm Error for RTU 21";
+  shown.logText = "driver 32  DedADO: Got Comm Error for RTU 21";
+  StoryEvent message;
+  message.at = 41002;
+  message.logText = "sent   to RTU 21, function A0, msg id 13: 04 03 D0 01 FF 01";
+  output->event(shown);
+  output->event(message);
+  shown.at = 42000;
+  output->event(shown);
+  output->tick({50000, 50000, 60000, facts});
+  EXPECT_EQ(log.str(),
+            "[  41.000 s] driver 32  DedADO: Got Comm Error for RTU 21\n"
+            "[  41.002 s] sent   to RTU 21, function A0, msg id 13: 04 03 D0 01 FF 01\n"
+            "[  42.000 s] driver 32  DedADO: Got Comm Error for RTU 21\n");
+  EXPECT_EQ(out.str(),
+            "[  41.000 s] driver  DedADO: Got Comm Error for RTU 21\n"
+            "[  50.000 s]   x1 more at 42.0 s: driver  DedADO: Got Comm Error for RTU 21\n");
+}
+
 }  // namespace
 }  // namespace dedado::tools

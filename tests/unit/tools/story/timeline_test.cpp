@@ -15,8 +15,7 @@ namespace {
 
 TEST(Timeline, RepeatsWithinTheWindowAreFoldedAndSaidOnceTheyStop) {
   std::ostringstream out;
-  std::ostringstream log;
-  Timeline timeline(out, &log);
+  Timeline timeline(out);
   for (std::uint64_t at = 20000; at <= 26000; at += 1000) timeline.show(at, "comm error");
   timeline.show(26500, "value");
   timeline.closeQuietFolds(27000);     // quiet for 1 s only: still open
@@ -31,9 +30,6 @@ TEST(Timeline, RepeatsWithinTheWindowAreFoldedAndSaidOnceTheyStop) {
             "[  40.000 s] comm error\n"
             "[  40.000 s] alarm\n"
             "[  41.000 s]   x1 more at 40.1 s: alarm\n");
-  EXPECT_EQ(log.str(), "") << "the log gets only what is logged";
-  timeline.log(41000, "driver 32  DedADO: ...");
-  EXPECT_EQ(log.str(), "[  41.000 s] driver 32  DedADO: ...\n");
 }
 
 class JournalTest : public test::StandinTest {};
