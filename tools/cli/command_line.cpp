@@ -109,6 +109,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "Network 3000 plant, and inspects it.",
       "dedado"};
   app.require_subcommand(1);
+  // The exit codes every subcommand keeps to (text/exit_codes.h); each subcommand's help says what
+  // each means for it.
+  app.footer("Exit codes: " + std::to_string(EXIT_PASSED) + " done, nothing wrong; " +
+             std::to_string(EXIT_FAILED) +
+             " a check found something, an expectation failed, or the run could not be made; " +
+             std::to_string(EXIT_USAGE) +
+             " a usage error or an input the command cannot use (a plant file it refuses, a file "
+             "it cannot read, an output it cannot write); " +
+             std::to_string(EXIT_INTERRUPTED) + " interrupted by Ctrl-C.");
   app.set_version_flag(
       "--version", [] { return versionText(DEDADO_DEFAULT_MODULE); },
       "Print the command's and the module's versions and exit");
@@ -116,6 +125,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   auto* info = app.add_subcommand("info",
                                   "Load the driver module as a host does and print its "
                                   "driver information");
+  info->footer("Exit codes: 0 printed; 1 the module cannot be loaded or gives no information.");
   info->add_option("--module", line.modulePath, "The driver module (default: the one built)")
       ->check(existingFile())
       ->type_name("PATH");
@@ -129,8 +139,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "redrawn in place (--view lines for the timeline's lines; NO_COLOR for no colour); "
       "--format json or csv is for scripts.\n"
       "Exit codes: 0 every expectation holds; 1 one does not (each is named), or the run could "
-      "not be made; 2 a usage or plant-file error; 130 interrupted by Ctrl-C (after the "
-      "summary).");
+      "not be made; 2 a usage error or a plant file it refuses; 130 interrupted by Ctrl-C (after "
+      "the summary).");
   std::string seconds;
   std::string scanMs;
   std::string directory;
@@ -194,6 +204,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "make-plant",
       "Write a plant file of many RTUs and gates, for trying the main job at scale "
       "(default: 256 RTUs of 128 signals, the driver's 32768 gates)");
+  make->footer("Exit codes: 0 written; 2 a usage error or a file that cannot be written.");
   std::string rtus = "256";
   std::string signals = "128";
   std::string output;
@@ -272,8 +283,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                                                 "Load a plant file as `dedado run` does, without "
                                                 "running it: what it holds, or its first mistake");
   plantCheck->footer(
-      "Exit codes: 0 a plant the run accepts; 1 a plant it refuses (the mistake named with its "
-      "line and column); 2 a usage error or a file that cannot be read.");
+      "Exit codes: 0 a plant the run accepts; 2 a plant it refuses (the mistake named with its "
+      "line and column, as `dedado run` refuses it), a usage error or a file that cannot be "
+      "read.");
   plantCheck->add_option("FILE", plantFile, "The plant file")->required();
 
   try {

@@ -1,7 +1,6 @@
 // dedado: the host emulator and operator tools.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "cli/command_line.h"
@@ -30,20 +29,8 @@ int main(int argc, char** argv) {
       line.run.noColor = dedado::tools::noColorRequested();
       dedado::tools::catchInterrupt();
       return dedado::tools::runPlant(line.run, std::cout, std::cerr);
-    case CommandLine::Command::MakePlant: {
-      const std::string text = dedado::tools::generatePlant(line.plantSize);
-      if (!line.output) {
-        std::cout << text;
-        return std::cout ? dedado::tools::EXIT_PASSED : dedado::tools::EXIT_USAGE;
-      }
-      std::ofstream file(*line.output, std::ios::trunc);
-      file << text;
-      if (!file) {
-        std::cerr << "dedado make-plant: cannot write " << *line.output << "\n";
-        return dedado::tools::EXIT_USAGE;
-      }
-      return dedado::tools::EXIT_PASSED;
-    }
+    case CommandLine::Command::MakePlant:
+      return dedado::tools::makePlant(line.plantSize, line.output, std::cout, std::cerr);
     case CommandLine::Command::MsdDump:
       return dedado::tools::msdDump(line.files[0], line.msdFormat, std::cout, std::cerr);
     case CommandLine::Command::MsdDiff:

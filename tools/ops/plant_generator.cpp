@@ -1,7 +1,10 @@
 #include "ops/plant_generator.h"
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
+
+#include "text/exit_codes.h"
 
 namespace dedado::tools {
 
@@ -66,6 +69,23 @@ std::string generatePlant(const GeneratedPlant& size) {
       << "\n[[expect]]\nkind = \"alarm\"\ngate = 0\nvalue = 1750.0\n"
       << "stamp = 2025-03-01T08:00:12.000\nafter = 12\nby = 20\n";
   return out.str();
+}
+
+int makePlant(const GeneratedPlant& size, const std::optional<std::string>& output,
+              std::ostream& out, std::ostream& errors) {
+  const std::string text = generatePlant(size);
+  if (!output) {
+    out << text << std::flush;
+    return out ? EXIT_PASSED : EXIT_USAGE;
+  }
+  std::ofstream file(*output, std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    errors << "dedado make-plant: cannot write " << *output << "\n";
+    return EXIT_USAGE;
+  }
+  return EXIT_PASSED;
 }
 
 }  // namespace dedado::tools

@@ -5,6 +5,8 @@
 // alarm, and the plant states the expectations on them.
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace dedado::tools {
@@ -17,5 +19,10 @@ struct GeneratedPlant {
 // The plant file's text. rtus * signalsPerRtu must not exceed 32768 (the gate ids 0 to 32767);
 // rtus at most 999 and signalsPerRtu at most 999 (the names' digits).
 std::string generatePlant(const GeneratedPlant& size);
+
+// `dedado make-plant`: writes the plant to `output` (standard output `out` when none); returns the
+// exit code: EXIT_PASSED, or EXIT_USAGE with the file named on `errors` when it cannot be written.
+int makePlant(const GeneratedPlant& size, const std::optional<std::string>& output,
+              std::ostream& out, std::ostream& errors);
 
 }  // namespace dedado::tools

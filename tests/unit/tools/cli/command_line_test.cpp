@@ -152,6 +152,17 @@ TEST(CommandLine, EachSubcommandHasItsOwnHelpAndTheCommandItsVersion) {
   EXPECT_NE(parse({"plant", "check", "--help"}).out.find("Exit codes: 0 a plant the run accepts"),
             std::string::npos);
 
+  // The exit codes, once for every subcommand.
+  const auto top = parse({"--help"});
+  EXPECT_NE(top.out.find("Exit codes: 0 done, nothing wrong; 1 a check found something, an "
+                         "expectation failed, or the run could not be made; 2 a usage error or "
+                         "an input the command cannot use"),
+            std::string::npos)
+      << top.out;
+  EXPECT_NE(top.out.find("130 interrupted by Ctrl-C"), std::string::npos);
+  EXPECT_NE(parse({"plant", "check", "--help"}).out.find("2 a plant it refuses"),
+            std::string::npos);
+
   const auto version = parse({"--version"});
   EXPECT_EQ(version.line.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("dedado 7.0 (")) << version.out;

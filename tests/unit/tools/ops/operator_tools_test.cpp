@@ -15,6 +15,7 @@
 #include "ops/config_explain.h"
 #include "ops/msd_tools.h"
 #include "ops/plant_check.h"
+#include "ops/plant_generator.h"
 #include "state/tables.h"
 #include "support/fresh_directory.h"
 #include "support/standins.h"
@@ -462,6 +463,26 @@ address = "!!TK3 poll"
 
   EXPECT_EQ(run([](auto& out, auto& errors) { return plantCheck("none.toml", out, errors); }).code,
             2);
+}
+
+// --- make-plant ---
+
+TEST(MakePlant, WritesThePlantOrSaysWhyNotWithAUsageError) {
+  test::FreshDirectory directory;
+  const GeneratedPlant small{2, 3};
+  const Ran written = run([&](auto& out, auto& errors) {
+    return makePlant(small, std::string("p.toml"), out, errors);
+  });
+  EXPECT_EQ(written.code, EXIT_PASSED);
+  std::ifstream file("p.toml");
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_EQ(text, generatePlant(small));
+  // A file that cannot be written is an output the command cannot use.
+  const Ran refused = run([&](auto& out, auto& errors) {
+    return makePlant(small, std::string("no/such/directory/p.toml"), out, errors);
+  });
+  EXPECT_EQ(refused.code, EXIT_USAGE);
+  EXPECT_NE(refused.errors.find("cannot write no/such/directory/p.toml"), std::string::npos);
 }
 
 }  // namespace
