@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "database/msd_database.h"
 #include "lifecycle/config_file.h"
-#include "lifecycle/msd_database.h"
 #include "outside/host_runtime.h"
 #include "outside/openbsi.h"
 #include "outside/platform.h"
@@ -60,8 +60,7 @@ bool formatClientName(std::int32_t driverNo, char (&name)[CLIENT_NAME_SIZE]) {
 
 bool initInstance(VpiState& state) {
   Sleep(START_PAUSE_MS);
-  const std::int32_t registration =
-      BSIRegisterMEX(bsi::REGISTER_ARG1, bsi::REGISTER_ARG2, bsi::REGISTER_ARG3, REGISTRATION_NAME);
+  const std::int32_t registration = bsi::registerDriverMex(REGISTRATION_NAME);
   if (registration <= 0) {
     err(host::LOG_NOTICE, "DedADO: Can not Registered to BSI(%d)", registration);
     err(host::LOG_NOTICE, "DedADO: BsiSetup.exe is not running !");

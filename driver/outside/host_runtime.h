@@ -47,6 +47,10 @@ namespace dedado::host {
 inline constexpr std::int32_t LOG_NOTICE = 32;  // failures and notices
 inline constexpr std::int32_t LOG_TRACE = 8;    // detail traces
 
+// Qel5PutGateVal's third argument, the same for every value the driver hands over; the host gives
+// it its meaning.
+inline constexpr std::int32_t PUT_VALUE_CODE = 2;
+
 inline constexpr std::size_t MESSAGE_SIZE = 28;    // Qel5WaitMsg's record
 inline constexpr std::size_t GATE_NAME_SIZE = 52;  // Qel5GetGateName's buffer
 inline constexpr std::size_t GATE_DEF_SIZE = 328;  // Qel5GetGateDef's record

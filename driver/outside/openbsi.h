@@ -59,10 +59,12 @@ inline constexpr std::int32_t RX_EMPTY = 2;
 inline constexpr std::int32_t RX_TIMEOUT = -106;
 inline constexpr std::int32_t RX_COMM_ERROR = -110;
 
-// Registration arguments and names.
-inline constexpr std::int32_t REGISTER_ARG1 = -1;
-inline constexpr std::int32_t REGISTER_ARG2 = 64;
-inline constexpr std::int32_t REGISTER_ARG3 = 100;
+// The driver registers with OpenBSI twice, start-up under one name and the receive thread under
+// another, each time with the same three arguments before the name. OpenBSI gives them their
+// meaning; the driver relies on none of it beyond the result.
+inline std::int32_t registerDriverMex(const char* name) {
+  return BSIRegisterMEX(-1, 64, 100, name);
+}
 
 // BsiNodeInfo: 60 bytes; the caller sets infoLength, then reads nodeAddress (unaligned).
 inline constexpr std::size_t NODE_INFO_SIZE = 60;

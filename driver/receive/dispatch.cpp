@@ -2,26 +2,25 @@
 
 #include "outside/host_runtime.h"
 #include "outside/openbsi.h"
-#include "receive/alarm_decoder.h"
-#include "receive/rbe_decoder.h"
-#include "receive/reply_decoder.h"
-#include "requests/bsi_header.h"
+#include "receive/alarm_apply.h"
+#include "receive/rbe_apply.h"
+#include "receive/reply_apply.h"
+#include "receive/rtu_answers.h"
 
 namespace dedado {
 
-void dispatchMessage(VpiState& state) {
-  const std::uint16_t msgType = decodeBsiHeader(state.rxHeader).msgType;
-  switch (msgType) {
+void dispatchMessage(VpiState& state, const ReceivedHeader& header,
+                     std::span<const std::uint8_t> body) {
+  switch (header.msgType) {
     case MSG_RDB_REPLY:
-      decodeReply(state);
+      applyReply(state, header, body);
       break;
     case MSG_ALARM:
-      decodeAlarms(state);
-      // Every alarm message is answered with the throttle call, whatever it held.
-      BSIAlmThrottle(0);
+      applyAlarms(state, header, body);
+      answerAlarmMessage();
       break;
     case MSG_RBE:
-      decodeRbe(state);
+      answerRbeMessage(state, applyRbe(state, header, body));
       break;
     case MSG_BSI_SHUTDOWN:
       err(host::LOG_NOTICE, "DedADO: OpenBSI Shutdown");
@@ -30,7 +29,7 @@ void dispatchMessage(VpiState& state) {
       err(host::LOG_NOTICE, "DedADO: Time sync force success!");
       break;
     default:
-      err(host::LOG_NOTICE, "DedADO: Got Illegal Msg Type (%X)", msgType);
+      err(host::LOG_NOTICE, "DedADO: Got Illegal Msg Type (%X)", header.msgType);
       break;
   }
 }

@@ -5,10 +5,6 @@
 
 namespace dedado {
 
-namespace {
-constexpr std::int32_t PUT_VALUE_TWO = 2;
-}  // namespace
-
 void storeReplyValue(GateSlot& gate, std::uint32_t value, std::uint8_t statusByte) {
   store(gate.status, GATE_OK);
   store(gate.value, value);
@@ -41,7 +37,7 @@ double cookValue(const VpiState& state, std::uint16_t gateId, std::uint32_t valu
 
 void putHostValue(const VpiState& state, std::uint16_t gateId, double cooked, std::int32_t time,
                   std::uint16_t milliseconds) {
-  Qel5PutGateVal(state.clientId, gateId, PUT_VALUE_TWO, cooked, time, milliseconds);
+  Qel5PutGateVal(state.clientId, gateId, host::PUT_VALUE_CODE, cooked, time, milliseconds);
 }
 
 void handToHost(const VpiState& state, std::uint16_t gateId, std::uint32_t value) {

@@ -7,7 +7,7 @@
 #include "outside/platform.h"
 #include "receive/dispatch.h"
 #include "receive/request_failures.h"
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 
@@ -16,8 +16,7 @@ namespace {
 void startReceiving(const VpiState& state) {
   err(host::LOG_NOTICE, "DedADO: Start Receive Thread");
   Sleep(RECEIVE_START_PAUSE_MS);
-  const std::int32_t registration = BSIRegisterMEX(bsi::REGISTER_ARG1, bsi::REGISTER_ARG2,
-                                                   bsi::REGISTER_ARG3, RECEIVE_REGISTRATION_NAME);
+  const std::int32_t registration = bsi::registerDriverMex(RECEIVE_REGISTRATION_NAME);
   if (registration <= 0) {
     err(host::LOG_NOTICE, "DedADO: Can not ReRegistered to BSI(%d)", registration);
   }
@@ -39,18 +38,21 @@ void dropWindowMessage() {
 }  // namespace
 
 void handleReceiveResult(VpiState& state, std::int32_t result) {
+  if (result == bsi::RX_EMPTY) {
+    Sleep(RECEIVE_IDLE_PAUSE_MS);
+    return;
+  }
+  // The one reading of the header OpenBSI filled: every step below takes what it needs from it.
+  const ReceivedHeader header = decodeBsiHeader(state.rxHeader);
   switch (result) {
     case bsi::RX_MESSAGE:
-      dispatchMessage(state);
-      break;
-    case bsi::RX_EMPTY:
-      Sleep(RECEIVE_IDLE_PAUSE_MS);
+      dispatchMessage(state, header, state.rxData);
       break;
     case bsi::RX_COMM_ERROR:
-      handleCommError(state, decodeBsiHeader(state.rxHeader));
+      handleCommError(state, header);
       break;
     case bsi::RX_TIMEOUT:
-      handleTimeout(state, decodeBsiHeader(state.rxHeader).msgId);
+      handleTimeout(state, header.msgId);
       break;
     default:
       // A receive call that keeps failing must not make this thread spin and flood the host's

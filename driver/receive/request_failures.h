@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "requests/bsi_header.h"
 #include "state/vpi_state.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 

@@ -5,7 +5,7 @@
 #include "outside/host_runtime.h"
 #include "outside/openbsi.h"
 #include "outside/platform.h"
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstring>
 
-#include "lifecycle/msd_database.h"
+#include "database/msd_database.h"
 #include "outside/host_runtime.h"
 #include "requests/buffer_wait.h"
 #include "requests/envelope.h"

@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 
 #include "outside/host_runtime.h"
 #include "requests/envelope.h"
@@ -56,16 +57,14 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
   std::array<std::uint8_t, SINGLE_BY_NAME_BUFFER> buffer{};
   wire::Writer request(buffer);
   const std::uint16_t msd = load(slot->msd);
+  std::string_view byName;  // the signal's name, for a write by name
   if (msd == 0) {
     const auto name = signalNameOf(io.address);
     if (!name || !buildWriteByName(request, *name, code, value)) {
       err(host::LOG_NOTICE, "DedADO: No signal name fits a write request for gate %d", io.key);
       return VPI_REJECT;
     }
-    if (io.kind == KIND_SIGNAL) {
-      err(host::LOG_TRACE, " DedADO: First time Write addr %.*s", static_cast<int>(name->size()),
-          name->data());
-    }
+    byName = *name;
   } else {
     if (!buildWriteByMsd(request, load(slot->dbVersion), msd, code, value)) {
       return refuseUnfit("write", io.key);
@@ -94,6 +93,11 @@ std::int32_t writeValue(VpiState& state, const GateIoData& io) {
   if (outcome.result != VPI_DONE) {
     releaseWrite(state);
     return VPI_COMM_FAIL;
+  }
+  // Said of a signal write by name that was claimed and sent, not of one refused or not sent.
+  if (!byName.empty() && io.kind == KIND_SIGNAL) {
+    err(host::LOG_TRACE, " DedADO: First time Write addr %.*s", static_cast<int>(byName.size()),
+        byName.data());
   }
 
   switch (waitForWriteOutcome(state, msgId)) {

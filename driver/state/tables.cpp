@@ -1,6 +1,5 @@
 #include "state/tables.h"
 
-#include <array>
 #include <cstring>
 
 #include "outside/host_runtime.h"
@@ -22,8 +21,8 @@ void copyNameField(char* field, const char* text, std::size_t size) {
   for (; i < size; ++i) field[i] = '\0';
 }
 
-// Lowest RTU slot holding the address, or nullptr. RTU_FREE names no RTU: it marks the free
-// slots, and an address taken from a received message must never match one of them.
+}  // namespace
+
 const RtuSlot* findRtu(const VpiState& state, std::uint16_t rtuAddress) {
   if (rtuAddress == RTU_FREE) return nullptr;
   for (const auto& slot : state.rtus) {
@@ -31,8 +30,6 @@ const RtuSlot* findRtu(const VpiState& state, std::uint16_t rtuAddress) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 void resetTables(VpiState& state) {
   for (auto& gate : state.gates) {
@@ -89,6 +86,8 @@ bool matchable(std::uint16_t rtuAddress, std::uint16_t msd) {
   return rtuAddress != 0 && rtuAddress != RTU_FREE && msd != 0 && msd != 0xFFFF;
 }
 
+}  // namespace
+
 std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
                            std::uint16_t dbVersion) {
   if (!matchable(rtuAddress, msd)) return -1;
@@ -102,8 +101,6 @@ std::int32_t findGateByMsd(const VpiState& state, std::uint16_t rtuAddress, std:
   return -1;
 }
 
-}  // namespace
-
 std::size_t markStaleGates(VpiState& state, std::uint16_t rtuAddress, std::uint16_t dbVersion) {
   if (rtuAddress == 0 || rtuAddress == RTU_FREE) return 0;
   std::size_t marked = 0;
@@ -116,53 +113,6 @@ std::size_t markStaleGates(VpiState& state, std::uint16_t rtuAddress, std::uint1
     ++marked;
   }
   return marked;
-}
-
-std::int32_t findGate(const VpiState& state, std::uint16_t rtuAddress, std::uint16_t msd,
-                      std::uint16_t dbVersion, const char* signalName) {
-  if (const std::int32_t id = findGateByMsd(state, rtuAddress, msd, dbVersion); id >= 0) {
-    return id;
-  }
-  if (signalName == nullptr) return -1;
-  const RtuSlot* rtu = findRtu(state, rtuAddress);
-  if (rtu == nullptr) return -1;
-
-  const std::size_t textLength = std::strlen(signalName);
-  if (textLength > FIND_GATE_TEXT_MAX) {
-    err(host::LOG_NOTICE, "DedADO: Tag %.46s... too long to look up (%d characters)", signalName,
-        static_cast<int>(textLength));
-    return -1;
-  }
-
-  // The tag text is the RTU's stored name and the signal name. A name stored with its ':' (RTU
-  // names of 1 to 4 characters) ends at that ':', so that "R1:" joins "AI.X.Y" as "R1:AI.X.Y";
-  // otherwise the 5 name bytes, NUL-filled, precede the text at byte 5.
-  std::array<char, 52> tag{};
-  const char* colon = static_cast<const char*>(std::memchr(rtu->name, ':', RTU_NAME_SIZE));
-  std::size_t nameBytes = 0;
-  if (colon != nullptr) {
-    nameBytes = static_cast<std::size_t>(colon - rtu->name) + 1;
-    std::memcpy(tag.data(), rtu->name, nameBytes);
-  } else {
-    char name[RTU_NAME_SIZE + 1] = {};
-    std::memcpy(name, rtu->name, RTU_NAME_SIZE);
-    copyNameField(tag.data(), name, RTU_NAME_SIZE);
-    nameBytes = RTU_NAME_SIZE;
-  }
-  std::memcpy(tag.data() + nameBytes, signalName, textLength + 1);
-
-  std::int32_t hostGateId = 0;
-  if (host::low16(Qel5GetGateIdByAddressStr(state.clientId, state.driverNo, tag.data(),
-                                            &hostGateId)) != 0) {
-    err(host::LOG_NOTICE, "DedADO: Can not find gate for Tag %s", tag.data());
-    return -1;
-  }
-  const auto id = static_cast<std::uint16_t>(hostGateId);
-  if (id >= GATE_TABLE_SIZE) {
-    err(host::LOG_NOTICE, "DedADO: Gate id %d of Tag %s is outside the gate table", id, tag.data());
-    return -1;
-  }
-  return id;
 }
 
 }  // namespace dedado

@@ -9,9 +9,9 @@
 #include "host/host_runtime.h"
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
-#include "receive/reply_decoder.h"
-#include "requests/bsi_header.h"
+#include "receive/reply_apply.h"
 #include "state/tables.h"
+#include "wire/bsi_header.h"
 #include "wire/cursor.h"
 
 namespace {
@@ -39,7 +39,7 @@ void decodeFullReply(benchmark::State& run, std::uint16_t rtus) {
 
   std::int64_t decoded = 0;
   for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    decodeReply(*state);
+    applyReply(*state, decodeBsiHeader(state->rxHeader), state->rxData);
     if (++decoded % 1024 == 0) standin::host::clearPutValues();
   }
   run.SetItemsProcessed(decoded * ELEMENTS);

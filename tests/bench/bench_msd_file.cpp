@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench_instance.h"
+#include "database/msd_database.h"
+#include "database/msd_records.h"
 #include "host/host_runtime.h"
-#include "lifecycle/msd_database.h"
-#include "lifecycle/msd_records.h"
 #include "state/tables.h"
 
 namespace {

@@ -16,10 +16,12 @@
 #include "bench_instance.h"
 #include "host/host_runtime.h"
 #include "openbsi/openbsi.h"
-#include "receive/alarm_decoder.h"
-#include "receive/rbe_decoder.h"
+#include "receive/alarm_apply.h"
+#include "receive/rbe_apply.h"
+#include "receive/rtu_answers.h"
 #include "state/tables.h"
 #include "unit/receive/rtu_messages.h"
+#include "wire/bsi_header.h"
 
 namespace {
 
@@ -57,6 +59,11 @@ bool placeBody(VpiState& state, const test::Bytes& body) {
   return true;
 }
 
+// What the receive thread does with the RBE message in the block: apply it, then answer it.
+void applyAndAnswerRbe(VpiState& state) {
+  answerRbeMessage(state, applyRbe(state, decodeBsiHeader(state.rxHeader), state.rxData));
+}
+
 // The stand-ins keep every call; drop the records now and then so memory stays flat.
 void dropRecords(std::int64_t iteration) {
   if (iteration % 256 == 0) {
@@ -92,7 +99,7 @@ void rbeLargestAnalogReportFound(benchmark::State& run) {
   }
   std::int64_t decoded = 0;
   for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    decodeRbe(*instance.state);
+    applyAndAnswerRbe(*instance.state);
     dropRecords(++decoded);
   }
   run.SetItemsProcessed(decoded * static_cast<std::int64_t>(LARGEST_ANALOG_RBE));
@@ -129,7 +136,7 @@ void rbeWorstReportAllMissed(benchmark::State& run) {
   std::int64_t decoded = 0;
   for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const auto start = Clock::now();
-    decodeRbe(*instance.state);
+    applyAndAnswerRbe(*instance.state);
     const auto decodedAt = Clock::now();
     for (const std::uint16_t msd : msds) benchmark::DoNotOptimize(plainScan(table, RTU, msd));
     const auto scannedAt = Clock::now();
@@ -173,7 +180,7 @@ void alarmLargestMessage(benchmark::State& run) {
   }
   std::int64_t decoded = 0;
   for (auto _ : run) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    decodeAlarms(*instance.state);
+    applyAlarms(*instance.state, decodeBsiHeader(instance.state->rxHeader), instance.state->rxData);
     dropRecords(++decoded);
   }
   run.SetItemsProcessed(decoded * static_cast<std::int64_t>(records));

@@ -14,8 +14,8 @@
 #include "openbsi/backend.h"
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
-#include "requests/bsi_header.h"
 #include "state/tables.h"
+#include "wire/bsi_header.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The message dispatcher, and through it the reply, alarm and RBE decoders, on any header and
+// A received message, as the receive thread takes it: the header read once, the dispatch by type
+// and the reply, alarm and RBE parse and apply steps with the answers they send, on any header and
 // body OpenBSI might deliver into the instance block.
 
 #include <algorithm>
@@ -6,9 +7,8 @@
 #include <cstring>
 
 #include "fresh_state.h"
-#include "receive/dispatch.h"
 #include "receive/receive_thread.h"
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 #include "wire/cursor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t headerBytes = std::min(size, sizeof state.rxHeader);
   std::memcpy(state.rxHeader, data, headerBytes);
   std::memcpy(state.rxData, data + headerBytes, std::min(size - headerBytes, sizeof state.rxData));
-  dispatchMessage(state);
+  handleReceiveResult(state, bsi::RX_MESSAGE);
 
   // Whatever arrived, the word holds the awaited gate or an outcome; an alarm or RBE report
   // touches no gate but those the harness bound or the host's gate 41 (a reply's first element

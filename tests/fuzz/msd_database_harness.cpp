@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "database/msd_records.h"
 #include "fresh_state.h"
-#include "lifecycle/msd_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dedado;

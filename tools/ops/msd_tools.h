@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "lifecycle/msd_records.h"
+#include "database/msd_records.h"
 #include "state/vpi_state.h"
 
 namespace dedado::tools {

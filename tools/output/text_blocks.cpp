@@ -6,7 +6,7 @@
 #include "openbsi/rdb_server.h"
 #include "output/gate_rows.h"
 #include "outside/vpi.h"
-#include "receive/reply_decoder.h"
+#include "receive/reply_message.h"
 #include "text/run_text.h"
 
 namespace dedado::tools {

@@ -6,9 +6,9 @@
 #include "outside/host_runtime.h"
 #include "outside/openbsi.h"
 #include "outside/vpi.h"
-#include "requests/bsi_header.h"
 #include "text/hex.h"
 #include "text/run_text.h"
+#include "wire/bsi_header.h"
 
 namespace dedado::tools {
 
@@ -117,19 +117,25 @@ bool Narrator::shows(const HandedValue& value, const RunFacts::Handed& handed) c
 
 StoryEvent Narrator::logLine(std::uint64_t at, const standin::host::LogLine& line,
                              std::optional<std::uint16_t> rtuAddress,
-                             std::optional<std::uint8_t> elementError) const {
+                             std::optional<RefusedElement> refused) const {
   StoryEvent event;
   event.at = at;
   event.kind = "log";
   event.logText = "driver " + std::to_string(line.level) + "  " + line.text;
   event.rtu = rtuAddress;
   if (rtuAddress) event.rtuName = facts_.rtuName(*rtuAddress);
-  event.elementError = elementError;
+  if (refused) {
+    event.elementError = refused->code;
+    event.gate = refused->gate;
+    if (const GateFacts* gate = facts_.gate(refused->gate); gate != nullptr) {
+      event.gateName = gate->name;
+    }
+  }
   if (shows(line)) {
     event.category = line.level == host::LOG_NOTICE ? "driver" : "trace";
     // An element error's code is explained once, in the summary; an RTU named by number is named.
     std::optional<std::string> note;
-    if (rtuAddress && !elementError) note = rtuNote(line.text, *rtuAddress);
+    if (rtuAddress && !refused) note = rtuNote(line.text, *rtuAddress);
     event.text = line.text + (note ? "   [" + *note + "]" : "");
   }
   return event;

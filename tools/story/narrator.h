@@ -12,6 +12,7 @@
 #include "openbsi/network.h"
 #include "openbsi/openbsi.h"
 #include "story/host_facts.h"
+#include "story/reply_facts.h"
 #include "story/run_facts.h"
 #include "story/run_output.h"
 
@@ -27,11 +28,11 @@ class Narrator {
   [[nodiscard]] bool shows(const standin::host::LogLine& line) const;
   [[nodiscard]] bool shows(const HandedValue& value, const RunFacts::Handed& handed) const;
 
-  // A driver log line. `rtu`: the RTU the line concerns by what was going on on its thread, when
-  // the line names it; `elementError`: the code of the element the line reports refused.
+  // A driver log line. `rtu`: the RTU the line concerns by what was going on on its thread;
+  // `refused`: the element the line reports refused (its gate and code).
   [[nodiscard]] StoryEvent logLine(std::uint64_t at, const standin::host::LogLine& line,
                                    std::optional<std::uint16_t> rtu,
-                                   std::optional<std::uint8_t> elementError) const;
+                                   std::optional<RefusedElement> refused) const;
   [[nodiscard]] StoryEvent value(std::uint64_t at, const standin::host::PutValue& put,
                                  const HandedValue& value, const RunFacts::Handed& handed) const;
   [[nodiscard]] StoryEvent commStatus(std::uint64_t at,

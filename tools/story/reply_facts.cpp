@@ -1,36 +1,40 @@
 #include "story/reply_facts.h"
 
-#include "receive/reply_decoder.h"
-#include "wire/cursor.h"
+#include "receive/reply_message.h"
 
 namespace dedado::tools {
 
-ReplyRefusals refusalsInReply(std::span<const std::uint8_t> body, bool elementsCarryMsd) {
-  ReplyRefusals refusals;
-  wire::Reader in(body);
-  const std::uint8_t flags = in.u8();
-  std::uint8_t count = in.u8();
-  if (!in.ok() || count == 0) return refusals;  // cut short, or a write's confirmation
-  const bool errorBytes = (flags & REPLY_ERROR_BYTES) != 0;
-  if (errorBytes && body.size() > 2 && body[2] == REPLY_ERR_MI) {
-    refusals.codes.push_back(REPLY_ERR_MI);
-    return refusals;
+namespace {
+
+class Refusals {
+ public:
+  explicit Refusals(const ReplyQuestions& ask) : ask_(ask) {}
+
+  bool learns(std::uint16_t /*gateId*/) const { return ask_.elementsCarryMsd; }
+  std::uint16_t nextGate(std::uint16_t gateId) const {
+    return ask_.nextGate ? ask_.nextGate(gateId) : NO_GATE;
   }
-  for (; count != 0; --count) {
-    if (errorBytes) {
-      const std::uint8_t error = in.u8();
-      if (!in.ok()) break;
-      if (error != 0) {
-        refusals.codes.push_back(error);
-        continue;
-      }
-    }
-    const std::uint8_t dataType = in.u8() & DT_MASK;
-    if (!in.ok() || dataType == DT_ILLEGAL || dataType == DT_STRING) break;
-    const std::size_t valueSize = dataType == DT_ANALOG ? 4 : 1;
-    if (!in.skip(valueSize + (elementsCarryMsd ? 4 : 0))) break;
+  void onReplyElement(const ReplyElement& element) {
+    if (element.error != 0) found_.push_back({element.gateId, element.error});
   }
-  return refusals;
+  [[nodiscard]] std::vector<RefusedElement> found() && { return std::move(found_); }
+
+ private:
+  const ReplyQuestions& ask_;
+  std::vector<RefusedElement> found_;
+};
+
+}  // namespace
+
+std::vector<RefusedElement> refusalsInReply(std::span<const std::uint8_t> body,
+                                            std::uint16_t firstGate, const ReplyQuestions& ask) {
+  const auto head = readReplyHead(body);
+  if (!head || head->count == 0) return {};  // cut short, or a write's confirmation
+  // The refusal of a written value ends the reply at its first element, as the driver reads it.
+  if (head->firstError == REPLY_ERR_MI) return {{firstGate, REPLY_ERR_MI}};
+  Refusals refusals(ask);
+  parseReplyElements(body, *head, firstGate, refusals, refusals);
+  return std::move(refusals).found();
 }
 
 }  // namespace dedado::tools

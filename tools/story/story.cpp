@@ -7,13 +7,13 @@
 #include "outside/openbsi.h"
 #include "outside/vpi.h"
 #include "receive/alarm_message.h"
-#include "receive/rbe_decoder.h"
 #include "receive/rbe_message.h"
-#include "requests/bsi_header.h"
+#include "receive/rtu_answers.h"
 #include "state/vpi_state.h"
 #include "story/reply_facts.h"
 #include "text/exit_codes.h"
 #include "text/run_text.h"
+#include "wire/bsi_header.h"
 
 namespace dedado::tools {
 
@@ -121,13 +121,13 @@ void Story::takeLog(const Entry& entry, const standin::host::LogLine& line) {
   ThreadContext& context = threads_[entry.thread];
   if (context.compiling) context.compileLines.push_back(line.text);
   // The driver logs each element of a reply it finds refused, in order, as it meets them.
-  std::optional<std::uint8_t> code;
+  std::optional<RefusedElement> refused;
   if (line.level == dedado::host::LOG_NOTICE && !context.refusals.empty()) {
-    code = context.refusals.front();
+    refused = context.refusals.front();
     context.refusals.pop_front();
   }
   if (settings_.everyMoment || narrator_.shows(line)) {
-    queue(narrator_.logLine(entry.at, line, context.rtu, code), entry.sequence);
+    queue(narrator_.logLine(entry.at, line, context.rtu, refused), entry.sequence);
   }
 }
 
@@ -194,12 +194,12 @@ void Story::takeReceived(const Entry& entry, const standin::bsi::ReceivedMessage
         source = ValueSource::Reply;
         if (header.msgId >= GATE_TABLE_SIZE) break;  // no gate's: the driver reads no element
         const auto carries = repliesCarryMsd_.find(header.msgId);
-        const auto refusals =
-            refusalsInReply(body, carries != repliesCarryMsd_.end() && carries->second);
-        for (const auto code : refusals.codes) {
-          facts_.elementRefused(rtu, code);
+        const ReplyQuestions ask{carries != repliesCarryMsd_.end() && carries->second,
+                                 [this](std::uint16_t gate) { return nextGateOfRtu(gate); }};
+        for (const auto& refused : refusalsInReply(body, header.msgId, ask)) {
+          facts_.elementRefused(rtu, refused.code);
           verdict_.refused(rtu, entry.at);
-          context.refusals.push_back(code);
+          context.refusals.push_back(refused);
         }
         break;
       }
@@ -293,6 +293,18 @@ void Story::takeHost(const Entry& entry, const HostFact& fact) {
       std::holds_alternative<HostStops>(fact)) {
     closeGroups(entry.at, true);
   }
+}
+
+std::uint16_t Story::nextGateOfRtu(std::uint16_t gateId) const {
+  const GateFacts* gate = facts_.gate(gateId);
+  if (gate == nullptr || !gate->compiled() || gate->rtuAddress == 0) return NO_GATE;
+  const auto& gates = facts_.gates();
+  for (auto it = gates.upper_bound(gateId); it != gates.end(); ++it) {
+    if (it->second.compiled() && it->second.rtuAddress == gate->rtuAddress) {
+      return static_cast<std::uint16_t>(it->first);
+    }
+  }
+  return NO_GATE;
 }
 
 int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded, bool interrupted) {

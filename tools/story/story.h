@@ -19,6 +19,7 @@
 #include "story/journal.h"
 #include "story/narrator.h"
 #include "story/read_groups.h"
+#include "story/reply_facts.h"
 #include "story/run_facts.h"
 #include "story/run_output.h"
 #include "story/verdict.h"
@@ -54,8 +55,8 @@ class Story {
  private:
   // What was going on on a thread when a driver line was logged there.
   struct ThreadContext {
-    std::optional<std::uint16_t> rtu;   // the RTU of its last message or host call
-    std::deque<std::uint8_t> refusals;  // codes of the reply's refused elements not yet logged
+    std::optional<std::uint16_t> rtu;     // the RTU of its last message or host call
+    std::deque<RefusedElement> refusals;  // the reply's refused elements not yet logged
     // While the host compiles the gates: the lines logged since the last gate compiled.
     bool compiling = false;
     std::vector<std::string> compileLines;
@@ -72,6 +73,8 @@ class Story {
   void takeReceived(const Entry& entry, const standin::bsi::ReceivedMessage& message);
   void takeHost(const Entry& entry, const HostFact& fact);
   void closeGroups(std::uint64_t now, bool all);
+  // The gate whose element follows a gate's in a reply: the next compiled gate of its RTU.
+  [[nodiscard]] std::uint16_t nextGateOfRtu(std::uint16_t gateId) const;
   void queue(StoryEvent event, std::uint64_t sequence);
 
   const standin::plant::Plant& plant_;

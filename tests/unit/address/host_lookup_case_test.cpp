@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/command_table.h"
+#include "receive/gate_lookup.h"
 #include "state/tables.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
@@ -39,14 +40,14 @@ TEST_F(HostLookupCase, ExactLookupsNeedTheHostsOwnLetters) {
   EXPECT_EQ(compileBitGate("!MRTU1:AI.FLOW.X"), VPI_REJECT);
   EXPECT_TRUE(standin::host::logged("DedADO: Tag RTU1:AI.FLOW.X should define before Control"));
   // The tag of an alarm or RBE report starts with the upper-cased RTU name.
-  EXPECT_EQ(findGate(block_.state(), 7, 0x99, 1, "ai.flow.x"), -1);
+  EXPECT_EQ(findReportedGate(block_.state(), 7, 0x99, 1, "ai.flow.x"), -1);
 }
 
 TEST_F(HostLookupCase, CaseInsensitiveLookupsFindEitherSpelling) {
   standin::host::setCaseInsensitiveLookup(true);
   EXPECT_EQ(compileBitGate("!Mrtu1:ai.flow.x"), VPI_DONE);
   EXPECT_EQ(compileBitGate("!MRTU1:AI.FLOW.X"), VPI_DONE);
-  EXPECT_EQ(findGate(block_.state(), 7, 0x99, 1, "ai.flow.x"), 40);
+  EXPECT_EQ(findReportedGate(block_.state(), 7, 0x99, 1, "ai.flow.x"), 40);
   EXPECT_EQ(standin::host::addressLookups().back().text, "RTU1:ai.flow.x");
 }
 

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <thread>
 
-#include "lifecycle/msd_database.h"
-#include "lifecycle/msd_records.h"
+#include "database/msd_database.h"
+#include "database/msd_records.h"
 #include "state/tables.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"

@@ -18,16 +18,16 @@
 #include <fstream>
 #include <mutex>
 
-#include "lifecycle/msd_database.h"
+#include "database/msd_database.h"
 #include "lifecycle/start.h"
 #include "lifecycle/stop.h"
 #include "platform/thread_start.h"
-#include "requests/bsi_header.h"
 #include "state/tables.h"
 #include "state/write_handshake.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {

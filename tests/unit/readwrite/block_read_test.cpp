@@ -68,12 +68,30 @@ TEST_F(BlockReadTest, ABlockOfNoGateSendsNothing) {
   }
 }
 
-TEST_F(BlockReadTest, AGateWithoutItsMsdStopsTheBlock) {
-  gate(105).msd = 0;
-  EXPECT_EQ(read(io(KIND_BLOCK, key(100, 3))), VPI_REJECT);
-  EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Block read fail(105), poll MSD's !"});
-  EXPECT_EQ(standin::host::log()[0].level, 8);
+// A gate without its MSD, or with one learnt under another version of the RTU's database than
+// the first gate's (after a rebuild its MSD may name another signal in the first gate's version),
+// stops the block: nothing is sent.
+TEST_F(BlockReadTest, AGateWithoutAnMsdOfTheFirstGatesVersionStopsTheBlock) {
+  struct Case {
+    const char* name;
+    std::uint16_t msd;
+    std::uint16_t dbVersion;
+  };
+  const Case cases[] = {
+      {"no MSD", 0, 0x0203},
+      {"another version", 0x0022, 0x0204},
+      {"another version, the first gate's MSD", 0x0011, 0x0103},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetStandins();
+    gate(230).msd = c.msd;
+    gate(230).dbVersion = c.dbVersion;
+    EXPECT_EQ(read(io(KIND_BLOCK, key(100, 3))), VPI_REJECT);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Block read fail(230), poll MSD's !"});
+    EXPECT_EQ(standin::host::log()[0].level, 8);
+  }
 }
 
 TEST_F(BlockReadTest, SendFailuresTellMinus118Apart) {

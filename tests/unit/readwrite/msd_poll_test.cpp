@@ -2,9 +2,10 @@
 #include <filesystem>
 
 #include "gate_io_fixture.h"
-#include "receive/reply_decoder.h"
-#include "requests/bsi_header.h"
+#include "receive/receive_thread.h"
+#include "receive/reply_apply.h"
 #include "support/fresh_directory.h"
+#include "wire/bsi_header.h"
 
 namespace dedado::test {
 namespace {
@@ -43,11 +44,11 @@ TEST_F(MsdPollTest, ASlotNoAddressCompiledTakesNoPartInTheRtusWalks) {
   std::memcpy(state().rxHeader, header.data(), header.size());
   const std::uint8_t reply[] = {0x00, 0x02, 0x00, 0x01, 0x00, 0x01};
   std::memcpy(state().rxData, reply, sizeof reply);
-  decodeReply(state());
+  handleReceiveResult(state(), bsi::RX_MESSAGE);
   std::vector<std::int32_t> puts;
   for (const auto& put : standin::host::putValues()) puts.push_back(put.gateId);
   EXPECT_EQ(puts, (std::vector<std::int32_t>{3, 9}));
-  EXPECT_EQ(findGate(state(), 7, 0x105, 0, nullptr), -1);
+  EXPECT_EQ(findGateByMsd(state(), 7, 0x105, 0), -1);
 
   standin::bsi::clearSent();
   EXPECT_EQ(write(pollGate()), VPI_DONE);
@@ -180,7 +181,7 @@ TEST_F(MsdPollTest, AGateWithoutSignalNameIsUnboundAndLeftOut) {
                                            0x02, 0,    0, 0x80, 0x3F, 0x31, 0x00, 9, 0,   // gate 3
                                            0x02, 0,    0, 0x00, 0x40, 0x36, 0x00, 9, 0};  // gate 6
   state().msdPolling = 1;
-  decodeReply(state(), reply);
+  applyReply(state(), decodeBsiHeader(state().rxHeader), reply);
   EXPECT_EQ(gate(3).msd, 0x31);
   EXPECT_EQ(gate(6).msd, 0x36);
   EXPECT_EQ(gate(2).msd, 0) << "the released gates take nothing from the reply";

@@ -5,8 +5,8 @@
 #include "outside/openbsi.h"
 #include "receive/dispatch.h"
 #include "receive/receive_thread.h"
-#include "receive/reply_decoder.h"
-#include "requests/bsi_header.h"
+#include "receive/reply_message.h"
+#include "wire/bsi_header.h"
 
 namespace dedado::test {
 namespace {
@@ -182,7 +182,7 @@ TEST_F(WriteTest, AnAnswerDecodedBeforeTheSendReturnsIsNotMissed) {
     clearReceiveBuffer(state());
     state().rxData[0] = 0x00;
     state().rxData[1] = 0x00;
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
   });
   EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_DONE);
   EXPECT_TRUE(pauseDurations().empty());
@@ -268,11 +268,11 @@ TEST_F(WriteTest, ARefusalStandsWhateverTheNextMessageDoesToTheStatus) {
     clearReceiveBuffer(state());
     const std::uint8_t refusal[] = {0x80, 0x01, REPLY_ERR_MI};
     std::memcpy(state().rxData, refusal, sizeof refusal);
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
     clearReceiveBuffer(state());
     const std::uint8_t value[] = {0x00, 0x01, 0x00, 0x01};
     std::memcpy(state().rxData, value, sizeof value);
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
   });
   EXPECT_EQ(write(io(KIND_SIGNAL, 12, "RTU1:DI.PUMP.RUN", GATE_LOGICAL)), VPI_REJECT);
   EXPECT_EQ(gate(12).status, GATE_OK);
@@ -289,6 +289,29 @@ TEST_F(WriteTest, AWriteWhileAnotherIsInFlightIsRefusedWithoutSending) {
   EXPECT_EQ(logTexts(), std::vector<std::string>{
                             "DedADO: Write to gate 12 refused, another write is in flight"});
   EXPECT_TRUE(writeAwaited(state(), 40)) << "the other write's claim stands";
+}
+
+// The first-time line of a write by name says that the write went out: a write refused because
+// another is in flight, or one whose send failed, does not log it.
+TEST_F(WriteTest, TheFirstTimeLineComesOnlyWithAWriteThatWasSent) {
+  const std::string firstTime = " DedADO: First time Write addr AI.VAL.X";
+  gate(4).rtuAddress = 7;
+  setCellFloat(25.5F);
+
+  ASSERT_TRUE(claimWrite(state(), 40));
+  EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_REJECT);
+  EXPECT_FALSE(standin::host::logged(firstTime)) << "refused, in flight";
+  resetWriteHandshake(state());
+
+  resetStandins();
+  bsi()->queueSendResults({-3});
+  EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_COMM_FAIL);
+  EXPECT_FALSE(standin::host::logged(firstTime)) << "not sent";
+
+  resetStandins();
+  answerWriteAt(0, 4, WRITE_DONE);
+  EXPECT_EQ(write(io(KIND_SIGNAL, 4, "RTU1:AI.VAL.X", GATE_ANALOG)), VPI_DONE);
+  EXPECT_EQ(logTexts(), std::vector<std::string>{firstTime});
 }
 
 TEST_F(WriteTest, ASendFailureFailsAtOnceWithoutWaiting) {

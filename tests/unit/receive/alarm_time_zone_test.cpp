@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "receive/alarm_decoder.h"
+#include "receive/alarm_apply.h"
 #include "receive/alarm_message.h"
 #include "receive/dispatch.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
 #include "rtu_messages.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {
@@ -41,7 +41,7 @@ class ZoneTest : public test::ReceiveTest {
     a.timeOfDay = static_cast<std::uint16_t>(hour * 900 + minute * 15);
     a.ticks = 1;
     receive(MSG_ALARM, 0, test::alarmMessage({a}), 7);
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
     const auto puts = standin::host::putValues();
     EXPECT_EQ(puts.size(), 1u);
     return puts.empty() ? standin::host::PutValue{} : puts.back();

@@ -7,10 +7,11 @@
 #include <memory>
 #include <set>
 
-#include "receive/reply_decoder.h"
+#include "receive/reply_apply.h"
+#include "receive/reply_message.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
 #include "support/bsap_capture.h"
+#include "wire/bsi_header.h"
 #include "wire/cursor.h"
 
 namespace dedado {
@@ -70,7 +71,8 @@ class CapturedReplies : public test::ReceiveTest {
     auto exact = std::make_unique<std::uint8_t[]>(length);
     std::copy_n(body.begin(), length, exact.get());
     receive(MSG_RDB_REPLY, FIRST_GATE, {});
-    decodeReply(state(), std::span<const std::uint8_t>(exact.get(), length));
+    applyReply(state(), decodeBsiHeader(state().rxHeader),
+               std::span<const std::uint8_t>(exact.get(), length));
   }
 
   std::vector<Bytes> replies_;

@@ -9,7 +9,7 @@
 #include "receive/dispatch.h"
 #include "receive/receive_thread.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {
@@ -241,7 +241,7 @@ TEST_P(Dispatch, ChoosesByMessageType) {
   // An alarm message carrying an RER code instead of records; for the others a body that their
   // decoders refuse (an unknown RBE function code, a reply element of a rejected type).
   receive(c.msgType, 5, {0x01, 0x2A}, 21);
-  dispatchMessage(state());
+  handleReceiveResult(state(), bsi::RX_MESSAGE);
   EXPECT_EQ(logTexts(), c.lines);
   EXPECT_EQ(standin::bsi::counts().alarmThrottle, c.throttles);
   EXPECT_TRUE(standin::host::putValues().empty());

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {

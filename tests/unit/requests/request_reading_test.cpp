@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "receive/rbe_decoder.h"
+#include "receive/rtu_answers.h"
 #include "requests/request_layouts.h"
 #include "support/bytes.h"
 

@@ -99,14 +99,29 @@ TEST_F(TablesTest, MarkRbeInitSentAnswersOneOncePerKnownRtu) {
   EXPECT_EQ(markRbeInitSent(state(), 7), 1) << "again after the next start-up";
 }
 
-TEST_F(TablesTest, FindGateByRtuAndMsdTakesTheLowestId) {
+TEST_F(TablesTest, FindGateByMsdTakesTheLowestIdOfTheVersion) {
   gate(4) = {
       .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
   gate(9) = {
       .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 1, .status = GATE_OK, .flags = 0};
-  EXPECT_EQ(findGate(state(), 7, 0x2A, 1, nullptr), 4);
-  EXPECT_EQ(findGate(state(), 7, 0x99, 1, nullptr), -1);
+  // After a rebuild the same MSD names another signal: it matches only under its own version.
+  gate(11) = {
+      .value = 0, .rtuAddress = 7, .msd = 0x2A, .dbVersion = 2, .status = GATE_OK, .flags = 0};
+  EXPECT_EQ(findGateByMsd(state(), 7, 0x2A, 1), 4);
+  EXPECT_EQ(findGateByMsd(state(), 7, 0x2A, 2), 11);
+  EXPECT_EQ(findGateByMsd(state(), 7, 0x2A, 3), -1);
+  EXPECT_EQ(findGateByMsd(state(), 7, 0x99, 1), -1);
   EXPECT_TRUE(standin::host::addressLookups().empty());
+}
+
+// RTU_FREE marks the free slots: an address of 0xFFFF from a received message names no RTU and
+// must not take a free slot's RBE mark.
+TEST_F(TablesTest, TheFreeMarkerNamesNoRtu) {
+  registerRtu(state(), 7, "RTU1:A.B.C");
+  EXPECT_EQ(markRbeInitSent(state(), RTU_FREE), 0);
+  for (const auto& slot : state().rtus) EXPECT_EQ(slot.rbeInitSent, 0);
+  EXPECT_EQ(findRtu(state(), RTU_FREE), nullptr);
+  EXPECT_EQ(findRtu(state(), 7), &state().rtus[0]);
 }
 
 // A message naming MSD 0 or 0xFFFF (the receive buffer's fill), or RTU 0 or 0xFFFF, names no
@@ -137,84 +152,9 @@ TEST_F(TablesTest, FindGateByMsdNeverMatchesUnboundOrUnlearntSlots) {
     std::uint16_t msd;
   } cases[] = {{7, 0}, {7, 0xFFFF}, {0, 0}, {0, 0x2A}, {0xFFFF, 0x2A}, {0xFFFF, 0xFFFF}};
   for (const auto& c : cases) {
-    EXPECT_EQ(findGate(state(), c.rtu, c.msd, 1, nullptr), -1) << c.rtu << " " << c.msd;
+    EXPECT_EQ(findGateByMsd(state(), c.rtu, c.msd, 1), -1) << c.rtu << " " << c.msd;
   }
   EXPECT_TRUE(standin::host::addressLookups().empty());
-}
-
-// RTU_FREE marks the free slots: an address of 0xFFFF from a received message names no RTU and
-// must neither take a free slot's RBE mark nor ask the host with an empty name.
-TEST_F(TablesTest, TheFreeMarkerNamesNoRtu) {
-  registerRtu(state(), 7, "RTU1:A.B.C");
-  EXPECT_EQ(markRbeInitSent(state(), RTU_FREE), 0);
-  for (const auto& slot : state().rtus) EXPECT_EQ(slot.rbeInitSent, 0);
-  EXPECT_EQ(findGate(state(), RTU_FREE, 0x77, 1, "AI.X.Y"), -1);
-  EXPECT_TRUE(standin::host::addressLookups().empty());
-}
-
-TEST_F(TablesTest, FindGateForAnUnknownRtuAsksNobody) {
-  EXPECT_EQ(findGate(state(), 42, 1, 1, "AI.X.Y"), -1);
-  EXPECT_TRUE(standin::host::addressLookups().empty());
-  EXPECT_TRUE(standin::host::log().empty());
-}
-
-// The host is asked for the RTU's stored name joined to the signal name. Names of 1 to 4
-// characters are stored with their ':', and the tag ends the name there.
-TEST_F(TablesTest, FindGateComposesTheTagFromTheStoredName) {
-  struct Case {
-    const char* registered;
-    const char* signal;
-    const char* expectedTag;
-  };
-  const Case cases[] = {
-      {"RTU1:AI.VALUE.X", "AI.VALUE.X", "RTU1:AI.VALUE.X"},
-      {"R1:AI.X.Y", "AI.X.Y", "R1:AI.X.Y"},
-      {"A:B.C.D", "B.C.D", "A:B.C.D"},
-      {"PLANT7:AI.X.Y", "AI.X.Y", "PLANTAI.X.Y"},
-      {"AB", "AI.X.Y", "AB"},
-  };
-  std::uint16_t address = 100;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.registered);
-    standin::host::reset();
-    standin::host::defineGate({.id = 77, .name = "g77", .address = c.expectedTag});
-    registerRtu(state(), address, c.registered);
-
-    EXPECT_EQ(findGate(state(), address, 0x500, 1, c.signal), 77);
-    ASSERT_EQ(standin::host::addressLookups().size(), 1u);
-    EXPECT_EQ(standin::host::addressLookups()[0].text, c.expectedTag);
-    ++address;
-  }
-}
-
-TEST_F(TablesTest, FindGateLogsAHostMissAndPassesTheClientAndDriver) {
-  state().clientId = 5;
-  state().driverNo = 3;
-  registerRtu(state(), 7, "RTU1:AI.X.Y");
-
-  EXPECT_EQ(findGate(state(), 7, 0x500, 1, "AI.NOT.HERE"), -1);
-  const auto lookups = standin::host::addressLookups();
-  ASSERT_EQ(lookups.size(), 1u);
-  EXPECT_EQ(lookups[0].clientId, 5);
-  EXPECT_EQ(lookups[0].driverNo, 3);
-  ASSERT_EQ(standin::host::log().size(), 1u);
-  EXPECT_EQ(standin::host::log()[0].level, 32);
-  EXPECT_EQ(standin::host::log()[0].text, "DedADO: Can not find gate for Tag RTU1:AI.NOT.HERE");
-}
-
-TEST_F(TablesTest, FindGateRefusesTextsAndHostIdsOutsideItsBounds) {
-  registerRtu(state(), 7, "RTU1:AI.X.Y");
-  const std::string fits(46, 'S');
-  const std::string tooLong(47, 'S');
-  standin::host::defineGate({.id = 3, .name = "fits", .address = "RTU1:" + fits});
-  standin::host::defineGate({.id = 40000, .name = "far", .address = "RTU1:FAR.X.Y"});
-
-  EXPECT_EQ(findGate(state(), 7, 1, 1, fits.c_str()), 3) << "46 characters fill the 52 bytes";
-  EXPECT_EQ(findGate(state(), 7, 1, 1, tooLong.c_str()), -1);
-  EXPECT_EQ(standin::host::addressLookups().size(), 1u) << "the long text is never looked up";
-  EXPECT_EQ(findGate(state(), 7, 1, 1, "FAR.X.Y"), -1) << "a host id beyond the gate table";
-  EXPECT_TRUE(
-      standin::host::logged("DedADO: Gate id 40000 of Tag RTU1:FAR.X.Y is outside the gate table"));
 }
 
 }  // namespace

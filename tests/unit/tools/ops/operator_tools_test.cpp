@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "lifecycle/msd_database.h"
-#include "lifecycle/msd_records.h"
+#include "database/msd_database.h"
+#include "database/msd_records.h"
 #include "ops/config_explain.h"
 #include "ops/msd_tools.h"
 #include "ops/plant_check.h"

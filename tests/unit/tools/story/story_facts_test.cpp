@@ -24,6 +24,14 @@ Bytes received(const Bytes& message) {
   return body;
 }
 
+// The codes of the refused elements of a reply to gate 10, whose RTU's gates follow one another.
+std::vector<std::uint8_t> codes(std::span<const std::uint8_t> body, bool carryMsd) {
+  std::vector<std::uint8_t> found;
+  const ReplyQuestions ask{carryMsd, [](std::uint16_t gate) { return std::uint16_t(gate + 1); }};
+  for (const auto& refused : refusalsInReply(body, 10, ask)) found.push_back(refused.code);
+  return found;
+}
+
 TEST(ReplyFacts, TheRefusedElementsOfAReplyInTheOrderTheDriverMeetsThem) {
   struct Case {
     const char* what;
@@ -54,15 +62,27 @@ TEST(ReplyFacts, TheRefusedElementsOfAReplyInTheOrderTheDriverMeetsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(refusalsInReply(received(c.message), c.carryMsd).codes, c.codes);
+    EXPECT_EQ(codes(received(c.message), c.carryMsd), c.codes);
   }
   // A count larger than the elements sent runs on into the fill, where every error byte is 0xFF:
   // the driver reads those as refused too, and so does the story, never past the buffer.
-  const auto runOn = refusalsInReply(received(hex("80 05 00 02 00 00 80 3F")), false);
-  EXPECT_EQ(runOn.codes, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_TRUE(refusalsInReply({}, false).codes.empty());
+  EXPECT_EQ(codes(received(hex("80 05 00 02 00 00 80 3F")), false),
+            (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_TRUE(codes({}, false).empty());
   const Bytes cut = hex("80 03 04");
-  EXPECT_EQ(refusalsInReply(cut, false).codes, std::vector<std::uint8_t>{4}) << "cut: no more";
+  EXPECT_EQ(codes(cut, false), std::vector<std::uint8_t>{4}) << "cut: no more";
+
+  // Each refusal names its gate: the first the request's, each further one the next of its RTU;
+  // where the RTU has no next gate, the driver reads no further, nor does the story.
+  const ReplyQuestions byMsd{false, [](std::uint16_t gate) {
+                               return gate == 10 ? std::uint16_t{14} : std::uint16_t{0xFFFF};
+                             }};
+  const auto refused = refusalsInReply(received(hex("80 03 04 03 02")), 10, byMsd);
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].gate, 10);
+  EXPECT_EQ(refused[0].code, 4);
+  EXPECT_EQ(refused[1].gate, 14);
+  EXPECT_EQ(refused[1].code, 3);
 }
 
 TEST(Narrator, ADriverLineNamesItsRtuOnlyWhereItSaysItsNumber) {

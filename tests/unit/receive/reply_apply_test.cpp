@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "receive/reply_decoder.h"
+#include "receive/receive_thread.h"
+#include "receive/reply_message.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
 #include "state/write_handshake.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {
@@ -18,7 +19,7 @@ class ReplyDecoder : public test::ReceiveTest {
  protected:
   void decode(std::uint16_t msgId, const Bytes& body) {
     receive(MSG_RDB_REPLY, msgId, body);
-    decodeReply(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
   }
 };
 

@@ -1,4 +1,4 @@
-#include "lifecycle/msd_records.h"
+#include "database/msd_records.h"
 
 #include <algorithm>
 

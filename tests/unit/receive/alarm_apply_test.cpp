@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "receive/alarm_decoder.h"
+#include "receive/alarm_apply.h"
 #include "receive/alarm_message.h"
 #include "receive/dispatch.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
 #include "rtu_messages.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {
@@ -38,7 +38,7 @@ class AlarmDecoder : public test::ReceiveTest {
 
   void decode(const Bytes& body) {
     receive(MSG_ALARM, 0, body, 7);
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
   }
 };
 

@@ -10,10 +10,11 @@
 
 #include "outside/openbsi.h"
 #include "receive/dispatch.h"
-#include "receive/rbe_decoder.h"
+#include "receive/rbe_apply.h"
+#include "receive/rtu_answers.h"
 #include "receive_fixture.h"
-#include "requests/bsi_header.h"
 #include "rtu_messages.h"
+#include "wire/bsi_header.h"
 
 namespace dedado {
 namespace {
@@ -39,7 +40,7 @@ class RbeDecoder : public test::ReceiveTest {
 
   void decode(const Bytes& body, std::uint16_t headerRtu = 7) {
     receive(MSG_RBE, 0, body, headerRtu);
-    dispatchMessage(state());
+    handleReceiveResult(state(), bsi::RX_MESSAGE);
   }
 
   // What was sent, as (rtuAddress, data) pairs, with every header checked on the way.

@@ -1,10 +1,9 @@
-#include "receive/alarm_decoder.h"
+#include "receive/alarm_apply.h"
 
 #include "outside/host_runtime.h"
 #include "receive/alarm_message.h"
+#include "receive/gate_lookup.h"
 #include "receive/gate_update.h"
-#include "requests/bsi_header.h"
-#include "state/tables.h"
 
 namespace dedado {
 
@@ -16,8 +15,8 @@ class AlarmApplier final : public AlarmRecordSink {
 
   void onAlarmRecord(const AlarmRecord& record) override {
     noteDatabaseVersion(state_, record.rtuAddress, record.dbVersion);
-    const std::int32_t found =
-        findGate(state_, record.rtuAddress, record.msd, record.dbVersion, record.name.data());
+    const std::int32_t found = findReportedGate(state_, record.rtuAddress, record.msd,
+                                                record.dbVersion, record.name.data());
     if (found < 0) return;  // the look-up by name has logged what it could not find
     const auto gateId = static_cast<std::uint16_t>(found);
     ReportedReading reading{.rtuAddress = record.rtuAddress,
@@ -41,12 +40,9 @@ class AlarmApplier final : public AlarmRecordSink {
 
 }  // namespace
 
-void decodeAlarms(VpiState& state) {
-  decodeAlarms(state, state.rxData);
-}
-
-void decodeAlarms(VpiState& state, std::span<const std::uint8_t> body) {
-  const std::uint16_t headerRtu = decodeBsiHeader(state.rxHeader).rtuAddress;
+void applyAlarms(VpiState& state, const ReceivedHeader& header,
+                 std::span<const std::uint8_t> body) {
+  const std::uint16_t headerRtu = header.rtuAddress;
   const auto head = readAlarmHead(body);
   if (!head) {
     err(host::LOG_NOTICE, "DedADO: Alarm message from RTU %d too short (%d bytes), dropped",

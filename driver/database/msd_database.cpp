@@ -1,9 +1,9 @@
-#include "lifecycle/msd_database.h"
+#include "database/msd_database.h"
 
 #include <array>
 #include <cstdio>
 
-#include "lifecycle/msd_records.h"
+#include "database/msd_records.h"
 #include "outside/host_runtime.h"
 
 namespace dedado {

@@ -1,4 +1,4 @@
-#include "requests/bsi_header.h"
+#include "wire/bsi_header.h"
 
 #include <algorithm>
 

@@ -1,13 +1,12 @@
 #pragma once
-// Report-by-exception messages: values an RTU sends on its own. Each reported value goes to its
-// gate (found by RTU address and MSD, or by name through the host) and to the host; every report
-// is acknowledged, and RBE init requests keep the RTUs reporting: one at each RTU's first report
-// after start-up, one whenever an RTU asks, and one (mode 1) when the count of reports reaches
-// RBE_INIT_LIMIT.
+// What the driver answers the messages it receives, one place per kind of message: the alarm
+// throttle after every alarm message; for RBE, the acknowledgement of each report and the init
+// requests that keep the RTUs reporting: one at each RTU's first report after start-up, one
+// whenever an RTU asks, and one (mode 1) when the count of reports reaches RBE_INIT_LIMIT.
 
 #include <cstdint>
-#include <span>
 
+#include "receive/rbe_apply.h"
 #include "state/vpi_state.h"
 
 namespace dedado {
@@ -16,11 +15,11 @@ inline constexpr std::int32_t RBE_INIT_LIMIT = 100;
 inline constexpr std::uint8_t RBE_MODE_FULL = 2;     // at a first report, and on request
 inline constexpr std::uint8_t RBE_MODE_REFRESH = 1;  // when the report count reaches the limit
 
-// Decodes the RBE message in `rxHeader` and `rxData`.
-void decodeRbe(VpiState& state);
+// After every alarm message, whatever it held.
+void answerAlarmMessage();
 
-// Decodes the RBE message whose body is `body`. Nothing is read beyond its end.
-void decodeRbe(VpiState& state, std::span<const std::uint8_t> body);
+// The answer an RBE message is owed, and the count of reports that decides the refresh.
+void answerRbeMessage(VpiState& state, const RbeAnswerDue& due);
 
 // The acknowledgement of report `sequence` (08 01 seq), one try, no reply expected.
 void sendRbeAck(const VpiState& state, std::uint16_t rtuAddress, std::uint8_t sequence);
