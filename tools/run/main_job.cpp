@@ -24,7 +24,7 @@ bool scanned(const HostGate& gate) {
 }  // namespace
 
 MainJob::MainJob(const standin::plant::Plant& plant, const JobSettings& settings, Story& story)
-    : plant_(plant), settings_(settings), story_(story) {
+    : settings_(settings), story_(story) {
   for (const auto& definition : plant.gates) {
     HostGate& gate = gates_[definition.id];
     gate.id = definition.id;

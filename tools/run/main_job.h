@@ -37,7 +37,6 @@ class MainJob {
   void scanUntilTheEnd();
   int finish();
 
-  const standin::plant::Plant& plant_;
   JobSettings settings_;
   Story& story_;
   HostModel* host_ = nullptr;

@@ -38,8 +38,7 @@ std::array<std::uint8_t, RX_DATA_SIZE> asReceived(const std::vector<std::uint8_t
 
 Story::Story(const standin::plant::Plant& plant, const StorySettings& settings, RunOutput& output,
              std::shared_ptr<standin::sim::Network> network)
-    : plant_(plant),
-      settings_(settings),
+    : settings_(settings),
       output_(output),
       journal_(std::move(network)),
       facts_(plant, settings.scanMilliseconds),

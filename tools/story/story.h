@@ -77,7 +77,6 @@ class Story {
   [[nodiscard]] std::uint16_t nextGateOfRtu(std::uint16_t gateId) const;
   void queue(StoryEvent event, std::uint64_t sequence);
 
-  const standin::plant::Plant& plant_;
   StorySettings settings_;
   RunOutput& output_;
   Journal journal_;
