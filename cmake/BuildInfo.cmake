@@ -7,7 +7,7 @@ execute_process(COMMAND git -C "${SOURCE_DIR}" describe --always --dirty
 if(failed OR commit STREQUAL "")
   set(commit "no git commit")
 endif()
-set(content "// Made by cmake/BuildInfo.cmake at build time.\n#include \"build_info.h\"\n\nconst char* dedado::tools::buildCommit() {\n  return \"${commit}\";\n}\n")
+set(content "// Made by cmake/BuildInfo.cmake at build time.\n#include \"cli/build_info.h\"\n\nconst char* dedado::tools::buildCommit() {\n  return \"${commit}\";\n}\n")
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" previous)
 endif()

@@ -40,7 +40,7 @@ bool readDecimal(const char* text, std::int64_t& value) {
   return true;
 }
 
-void applyRbeLine(ConfigSettings& settings, const char* on) {
+RbeRateOutcome applyRbeLine(ConfigSettings& settings, const char* on) {
   settings.rbeOn = 1;
   // The number starts after "ON" and one more character, whatever that is; a line that ends
   // before that position carries no number.
@@ -51,7 +51,7 @@ void applyRbeLine(ConfigSettings& settings, const char* on) {
         "DedADO: RBE SCAN RATE=%lld sec out of range (0 to %lld sec), rate kept at %d tenths",
         static_cast<long long>(seconds), static_cast<long long>(RBE_RATE_MAX_SECONDS),
         settings.rbeRate);
-    return;
+    return RbeRateOutcome::OUT_OF_RANGE;
   }
   err(host::LOG_NOTICE, "DedADO: Support RBE handler, SCAN RATE=%d sec", static_cast<int>(seconds));
   // Without a number the rate held is taken as seconds and multiplied again; a rate that has
@@ -59,9 +59,10 @@ void applyRbeLine(ConfigSettings& settings, const char* on) {
   if (seconds > RBE_RATE_MAX_SECONDS) {
     err(host::LOG_NOTICE, "DedADO: RBE SCAN RATE=%d sec too large, rate kept at %d tenths",
         static_cast<int>(seconds), settings.rbeRate);
-    return;
+    return RbeRateOutcome::TOO_LARGE;
   }
   settings.rbeRate = static_cast<std::uint16_t>(seconds * 10);
+  return RbeRateOutcome::SET;
 }
 
 }  // namespace
@@ -97,14 +98,15 @@ void ConfigLineSplitter::endLine(ConfigLineSink& sink) {
   dropped_ = 0;
 }
 
-void examineConfigLine(ConfigSettings& settings, const char* line) {
+RbeRateOutcome examineConfigLine(ConfigSettings& settings, const char* line) {
   if (std::strstr(line, "ALARM") != nullptr && switchedOn(line) != nullptr) {
     err(host::LOG_NOTICE, "DedADO: Support Alarm handler !!!");
     settings.alarmsOn = 1;
   }
   if (std::strstr(line, "RBE") != nullptr) {
-    if (const char* on = switchedOn(line)) applyRbeLine(settings, on);
+    if (const char* on = switchedOn(line)) return applyRbeLine(settings, on);
   }
+  return RbeRateOutcome::UNTOUCHED;
 }
 
 }  // namespace dedado

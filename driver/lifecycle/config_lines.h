@@ -53,8 +53,14 @@ class ConfigLineSplitter {
   std::size_t dropped_ = 0;
 };
 
-// Applies one kept line to the settings, logging what it switches on.
-void examineConfigLine(ConfigSettings& settings, const char* line);
+// What a line did to the RBE rate: nothing (it switched no RBE on), set it, or kept the rate held
+// because the number given was out of range, or because without a number the rate held, taken as
+// seconds and multiplied again, would not fit.
+enum class RbeRateOutcome : std::uint8_t { UNTOUCHED, SET, OUT_OF_RANGE, TOO_LARGE };
+
+// Applies one kept line to the settings, logging what it switches on; says what became of the
+// rate, so that a reader of the file (the operator tools) need not read the log for it.
+RbeRateOutcome examineConfigLine(ConfigSettings& settings, const char* line);
 
 // The sink that applies every line to the settings.
 class ConfigExaminer final : public ConfigLineSink {

@@ -6,14 +6,13 @@
 #include "outside/host_runtime.h"
 #include "outside/openbsi.h"
 #include "requests/envelope.h"
+#include "requests/request_layouts.h"
 #include "state/tables.h"
 
 namespace dedado {
 
 namespace {
 
-constexpr std::uint8_t RBE_ACK_CODE = 0x08;
-constexpr std::uint8_t RBE_INIT_CODE = 0x03;
 constexpr std::int32_t ALARM_THROTTLE_OFF = 0;
 
 // One more report. The report that finds the count at the limit asks its RTU for a refresh, once
@@ -49,7 +48,9 @@ void answerRbeMessage(VpiState& state, const RbeAnswerDue& due) {
 }
 
 void sendRbeAck(const VpiState& state, std::uint16_t rtuAddress, std::uint8_t sequence) {
-  const std::array<std::uint8_t, 3> data = {RBE_ACK_CODE, 0x01, sequence};
+  std::array<std::uint8_t, RBE_ACK_SIZE> data{};
+  wire::Writer out(data);
+  if (!buildRbeAck(out, sequence)) return;  // it always fits its buffer
   const SendOutcome sent = sendRequest(state, Sender::RbeAck, rtuAddress, MSG_ID_RBE, data);
   if (sent.bsiResult != bsi::BSI_SEND_OK) {
     err(host::LOG_NOTICE, "DedADO: Can not send ack to RBE(%d)", sent.bsiResult);
@@ -57,15 +58,9 @@ void sendRbeAck(const VpiState& state, std::uint16_t rtuAddress, std::uint8_t se
 }
 
 void sendRbeInit(const VpiState& state, std::uint16_t rtuAddress, std::uint8_t mode) {
-  const std::array<std::uint8_t, 9> data = {RBE_INIT_CODE,
-                                            0x01,
-                                            static_cast<std::uint8_t>(state.rbeRate & 0xFF),
-                                            static_cast<std::uint8_t>(state.rbeRate >> 8),
-                                            0x01,
-                                            mode,
-                                            0x00,
-                                            0x00,
-                                            0x03};
+  std::array<std::uint8_t, RBE_INIT_SIZE> data{};
+  wire::Writer out(data);
+  if (!buildRbeInit(out, state.rbeRate, mode)) return;  // it always fits its buffer
   const SendOutcome sent = sendRequest(state, Sender::RbeInit, rtuAddress, MSG_ID_RBE, data);
   if (sent.bsiResult == bsi::BSI_SEND_OK) {
     err(host::LOG_NOTICE, "DedADO: Sent RBE Init Request to RTU %X", rtuAddress);

@@ -51,4 +51,14 @@ bool buildWriteByName(wire::Writer& out, std::string_view name, std::uint8_t cod
   return out.ok();
 }
 
+bool buildRbeAck(wire::Writer& out, std::uint8_t sequence) {
+  out.u8(RBE_ACK_CODE).u8(0x01).u8(sequence);
+  return out.ok();
+}
+
+bool buildRbeInit(wire::Writer& out, std::uint16_t rate, std::uint8_t mode) {
+  out.u8(RBE_INIT_CODE).u8(0x01).u16(rate).u8(0x01).u8(mode).u8(0x00).u8(0x00).u8(0x03);
+  return out.ok();
+}
+
 }  // namespace dedado

@@ -69,4 +69,13 @@ inline constexpr std::size_t READ_BY_NAME_COUNT_OFFSET = 5;
 [[nodiscard]] bool buildWriteByName(wire::Writer& out, std::string_view name, std::uint8_t code,
                                     std::span<const std::uint8_t, ANALOG_VALUE_SIZE> analogValue);
 
+// RBE messages to an RTU, by their first byte: the acknowledgement of a report (08 01, rbeSeq)
+// and the init request (03 01, the rate in tenths of a second, 01, the mode, 00 00 03).
+inline constexpr std::uint8_t RBE_ACK_CODE = 0x08;
+inline constexpr std::uint8_t RBE_INIT_CODE = 0x03;
+inline constexpr std::size_t RBE_ACK_SIZE = 3;
+inline constexpr std::size_t RBE_INIT_SIZE = 9;
+[[nodiscard]] bool buildRbeAck(wire::Writer& out, std::uint8_t sequence);
+[[nodiscard]] bool buildRbeInit(wire::Writer& out, std::uint16_t rate, std::uint8_t mode);
+
 }  // namespace dedado

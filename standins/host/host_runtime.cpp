@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "outside/host_runtime.h"
+#include "platform/call_details.h"
+#include "platform/record_list.h"
 #include "platform/test_clock.h"
 
 namespace standin::host {
@@ -34,12 +36,12 @@ struct HostState {
   std::deque<std::int32_t> waitResults;
   std::vector<WaitCall> waitArguments;
   std::uint64_t waits = 0;
-  std::vector<LogLine> log;
+  RecordList<LogLine> log;
   bool echo = false;
   std::function<void(const LogLine&)> logListener;
-  std::vector<PutValue> putValues;
+  RecordList<PutValue> putValues;
   std::function<void(const PutValue&)> putListener;
-  std::vector<CommStatus> commStatus;
+  RecordList<CommStatus> commStatus;
   std::vector<AddressLookup> lookups;
   std::vector<std::int32_t> gateDefRequests;
 };
@@ -50,12 +52,6 @@ struct LastCook {
   std::uint32_t raw = 0;
 };
 thread_local LastCook lastCook;
-
-template <typename T>
-std::vector<T> tail(const std::vector<T>& records, std::size_t first) {
-  if (first >= records.size()) return {};
-  return {records.begin() + static_cast<std::ptrdiff_t>(first), records.end()};
-}
 
 HostState& hostState() {
   static HostState state;
@@ -196,30 +192,38 @@ bool waitForClientsRemoved(std::size_t count, std::uint32_t limitMilliseconds) {
 std::vector<LogLine> log() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return s.log;
+  return s.log.all();
 }
 
 std::vector<LogLine> logSince(std::size_t first) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return tail(s.log, first);
+  return s.log.since(first);
 }
 
 std::size_t logCount() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return s.log.size();
+  return s.log.count();
 }
 
 std::size_t countLogged(const std::string& text) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return static_cast<std::size_t>(
-      std::count_if(s.log.begin(), s.log.end(), [&](const LogLine& l) { return l.text == text; }));
+  return static_cast<std::size_t>(std::count_if(s.log.kept().begin(), s.log.kept().end(),
+                                                [&](const LogLine& l) { return l.text == text; }));
 }
 
 bool logged(const std::string& text) {
   return countLogged(text) > 0;
+}
+
+void forgetRecordsBefore(std::size_t logLines, std::size_t values, std::size_t statusReports) {
+  auto& s = hostState();
+  std::lock_guard lock(s.mutex);
+  s.log.forgetBefore(logLines);
+  s.putValues.forgetBefore(values);
+  s.commStatus.forgetBefore(statusReports);
 }
 
 void clearLog() {
@@ -243,13 +247,13 @@ void setLogListener(std::function<void(const LogLine&)> listener) {
 std::vector<PutValue> putValues() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return s.putValues;
+  return s.putValues.all();
 }
 
 std::vector<PutValue> putValuesSince(std::size_t first) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return tail(s.putValues, first);
+  return s.putValues.since(first);
 }
 
 void clearPutValues() {
@@ -267,13 +271,13 @@ void setPutValueListener(std::function<void(const PutValue&)> listener) {
 std::vector<CommStatus> commStatusReports() {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return s.commStatus;
+  return s.commStatus.all();
 }
 
 std::vector<CommStatus> commStatusReportsSince(std::size_t first) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  return tail(s.commStatus, first);
+  return s.commStatus.since(first);
 }
 
 std::vector<AddressLookup> addressLookups() {
@@ -310,7 +314,7 @@ extern "C" void err(std::int32_t level, const char* format, ...) {
   {
     std::lock_guard lock(s.mutex);
     line = {level, text, standin::clock::stamp(), std::this_thread::get_id()};
-    s.log.push_back(line);
+    s.log.add(line);
     if (s.echo) std::fprintf(stderr, "[%2d] %s\n", level, text);
     listener = s.logListener;
   }
@@ -332,7 +336,7 @@ extern "C" std::int32_t Qel5WaitMsg(std::uint8_t clientId, void* message, std::i
   std::lock_guard lock(s.mutex);
   std::memset(message, 0, dedado::host::MESSAGE_SIZE);
   ++s.waits;
-  s.waitArguments.push_back({clientId, one});
+  if (standin::keepsCallDetails()) s.waitArguments.push_back({clientId, one});
   if (!s.waitResults.empty()) {
     const std::int32_t result = s.waitResults.front();
     s.waitResults.pop_front();
@@ -357,7 +361,7 @@ extern "C" std::int32_t Qel5SetPlcCommStatus(std::uint8_t clientId, std::uint8_t
                                              std::int32_t one2) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  s.commStatus.push_back({clientId, driverNo, rtuAddress, one, one2, standin::clock::stamp()});
+  s.commStatus.add({clientId, driverNo, rtuAddress, one, one2, standin::clock::stamp()});
   return 0;
 }
 
@@ -366,7 +370,7 @@ extern "C" std::int32_t Qel5GetGateIdByAddressStr(std::uint8_t clientId, std::ui
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
   const std::string wanted = text != nullptr ? text : "";
-  s.lookups.push_back({clientId, driverNo, wanted});
+  if (standin::keepsCallDetails()) s.lookups.push_back({clientId, driverNo, wanted});
   for (const auto& [id, gate] : s.gates) {
     if (standin::host::sameText(gate.address, wanted, s.caseInsensitive)) {
       *gateId = id;
@@ -390,7 +394,7 @@ extern "C" std::int32_t Qel5GetGateDef(std::uint8_t /*clientId*/, std::int32_t g
                                        void* gateDef) {
   auto& s = hostState();
   std::lock_guard lock(s.mutex);
-  s.gateDefRequests.push_back(gateId);
+  if (standin::keepsCallDetails()) s.gateDefRequests.push_back(gateId);
   auto* bytes = static_cast<char*>(gateDef);
   auto it = s.gates.find(gateId);
   if (it == s.gates.end()) return 1;
@@ -425,7 +429,7 @@ extern "C" std::int32_t Qel5PutGateVal(std::uint8_t /*clientId*/, std::int32_t g
   {
     std::lock_guard lock(s.mutex);
     put.stamp = standin::clock::stamp();
-    s.putValues.push_back(put);
+    s.putValues.add(put);
     listener = s.putListener;
   }
   if (listener) listener(put);

@@ -105,6 +105,9 @@ std::size_t logCount();
 bool logged(const std::string& text);  // a line with exactly this text at any level
 std::size_t countLogged(const std::string& text);
 void clearLog();
+// Forgets the log lines, the values handed over and the status reports before these indexes (a
+// reader that has taken them, and keeps its place by index, lets them go; see call_details.h).
+void forgetRecordsBefore(std::size_t logLines, std::size_t values, std::size_t statusReports);
 // Echo each log line to standard error as it is written (the host emulator uses this).
 void setLogEcho(bool on);
 // Called, on the writing thread and outside the stand-in's lock, for every log line once it is

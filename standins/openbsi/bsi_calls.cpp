@@ -8,6 +8,8 @@
 #include "openbsi/openbsi.h"
 #include "openbsi/scripted.h"
 #include "outside/openbsi.h"
+#include "platform/call_details.h"
+#include "platform/record_list.h"
 #include "platform/test_clock.h"
 #include "wire/cursor.h"
 
@@ -19,8 +21,8 @@ struct Recorder {
   std::mutex mutex;
   std::shared_ptr<Scripted> scripted = std::make_shared<Scripted>();
   std::shared_ptr<Backend> backend = scripted;
-  std::vector<SentMessage> sent;
-  std::vector<ReceivedMessage> received;
+  RecordList<SentMessage> sent;
+  RecordList<ReceivedMessage> received;
   std::vector<Registration> registrations;
   std::vector<std::string> nodeLookups;
   std::vector<std::uint16_t> nodeInfoLengths;
@@ -92,7 +94,6 @@ std::shared_ptr<Scripted> scripted() {
     std::lock_guard lock(r.mutex); \
     return r.name;                 \
   }
-STANDIN_GETTER(std::vector<SentMessage>, sent)
 STANDIN_GETTER(std::vector<Registration>, registrations)
 STANDIN_GETTER(std::vector<std::string>, nodeLookups)
 STANDIN_GETTER(std::vector<std::uint16_t>, nodeInfoLengths)
@@ -103,24 +104,29 @@ STANDIN_GETTER(std::vector<std::int32_t>, routeArguments)
 STANDIN_GETTER(CallCounts, counts)
 #undef STANDIN_GETTER
 
-namespace {
-template <typename T>
-std::vector<T> tail(const std::vector<T>& records, std::size_t first) {
-  if (first >= records.size()) return {};
-  return {records.begin() + static_cast<std::ptrdiff_t>(first), records.end()};
+std::vector<SentMessage> sent() {
+  auto& r = recorder();
+  std::lock_guard lock(r.mutex);
+  return r.sent.all();
 }
-}  // namespace
 
 std::vector<SentMessage> sentSince(std::size_t first) {
   auto& r = recorder();
   std::lock_guard lock(r.mutex);
-  return tail(r.sent, first);
+  return r.sent.since(first);
 }
 
 std::vector<ReceivedMessage> receivedSince(std::size_t first) {
   auto& r = recorder();
   std::lock_guard lock(r.mutex);
-  return tail(r.received, first);
+  return r.received.since(first);
+}
+
+void forgetRecordsBefore(std::size_t sent, std::size_t received) {
+  auto& r = recorder();
+  std::lock_guard lock(r.mutex);
+  r.sent.forgetBefore(sent);
+  r.received.forgetBefore(received);
 }
 
 void clearSent() {
@@ -173,8 +179,10 @@ extern "C" std::int32_t BSINetNodeByName(const char* name, void* nodeInfo) {
   {
     auto& r = recorder();
     std::lock_guard lock(r.mutex);
-    r.nodeLookups.push_back(text);
-    r.nodeInfoLengths.push_back(standin::bsi::u16At(nodeInfo, 0));
+    if (standin::keepsCallDetails()) {
+      r.nodeLookups.push_back(text);
+      r.nodeInfoLengths.push_back(standin::bsi::u16At(nodeInfo, 0));
+    }
   }
   std::uint16_t address = 0;
   const std::int32_t result = backend()->nodeByName(text, address);
@@ -203,7 +211,7 @@ extern "C" std::int32_t BSISendData(const void* data, std::int32_t length, const
   std::function<void(const standin::bsi::SentMessage&)> hook;
   {
     std::lock_guard lock(r.mutex);
-    r.sent.push_back(message);
+    r.sent.add(message);
     hook = r.sendHook;
   }
   if (hook) hook(message);
@@ -215,15 +223,17 @@ extern "C" std::int32_t BSIReceiveData(void* data, std::int32_t size, void* head
     auto& r = recorder();
     std::lock_guard lock(r.mutex);
     ++r.counts.receive;
-    r.receiveHeaderLengths.push_back(standin::bsi::u16At(header, 0));
-    r.receiveSizes.push_back(size);
+    if (standin::keepsCallDetails()) {
+      r.receiveHeaderLengths.push_back(standin::bsi::u16At(header, 0));
+      r.receiveSizes.push_back(size);
+    }
   }
   standin::bsi::Received message = backend()->receive();
   if (message.result != dedado::bsi::RX_EMPTY) {
     const auto stamp = standin::clock::stamp();
     auto& r = recorder();
     std::lock_guard lock(r.mutex);
-    r.received.push_back({message, std::this_thread::get_id(), stamp.at, stamp.sequence});
+    r.received.add({message, std::this_thread::get_id(), stamp.at, stamp.sequence});
   }
   using namespace dedado::bsi;
   if (message.result == RX_MESSAGE || message.result == RX_TIMEOUT ||
@@ -271,7 +281,7 @@ extern "C" std::int32_t BSIGetBuffStats(void* stats) {
     auto& r = recorder();
     std::lock_guard lock(r.mutex);
     ++r.counts.buffStats;
-    r.buffStatsLengths.push_back(standin::bsi::u16At(stats, 0));
+    if (standin::keepsCallDetails()) r.buffStatsLengths.push_back(standin::bsi::u16At(stats, 0));
   }
   const std::int32_t pending = backend()->pendingMessages();
   auto* bytes = static_cast<std::uint8_t*>(stats);

@@ -8,6 +8,7 @@
 #include "openbsi/rdb_server.h"
 #include "openbsi/scripted.h"
 #include "outside/openbsi.h"
+#include "platform/call_details.h"
 #include "platform/test_clock.h"
 
 namespace standin::sim {
@@ -104,6 +105,7 @@ MessageOrigin Network::builtBy(const Station& station, const std::vector<std::si
 
 void Network::recordChange(const Station& station, std::size_t index, std::uint64_t time,
                            SignalChange::Cause cause) {
+  if (!keepsCallDetails()) return;
   changes_.push_back({time, clock::stamp().sequence, station.config.address, index,
                       station.config.signals[index], station.config.dbVersion, cause});
 }
@@ -157,10 +159,9 @@ void Network::changed(Station& station, std::size_t index, std::uint64_t time, b
 }
 
 void Network::happened(std::uint64_t time, const Station* station, std::string text) {
-  happenings_.push_back({time, clock::stamp().sequence,
-                         station != nullptr ? station->config.address : std::uint16_t{0},
-                         station != nullptr ? station->config.name : std::string{},
-                         std::move(text)});
+  happenings_.add({time, clock::stamp().sequence,
+                   station != nullptr ? station->config.address : std::uint16_t{0},
+                   station != nullptr ? station->config.name : std::string{}, std::move(text)});
 }
 
 void Network::raise(Station& station, const std::vector<AlarmRecord>& records, std::uint64_t time) {
@@ -226,14 +227,14 @@ void Network::scan(std::uint16_t address, std::uint64_t generation, std::uint64_
 void Network::serveRbe(Station& station, std::span<const std::uint8_t> data, std::uint64_t time) {
   if (data.size() >= 6 && data[0] == RBE_INIT_REQUEST) {
     const auto rate = static_cast<std::uint16_t>(data[2] | data[3] << 8);
-    inits_.push_back({time, station.config.address, rate, data[5]});
+    if (keepsCallDetails()) inits_.push_back({time, station.config.address, rate, data[5]});
     if (data[5] == 2) {
       station.changed.clear();
       for (std::size_t i = 0; i < station.config.signals.size(); ++i) station.changed.push_back(i);
     }
     startRbe(station, rate, time);
   } else if (data.size() >= 3 && data[0] == RBE_ACK) {
-    acks_.push_back({time, station.config.address, data[2]});
+    if (keepsCallDetails()) acks_.push_back({time, station.config.address, data[2]});
   }
 }
 
@@ -631,7 +632,7 @@ std::vector<T> tail(const std::vector<T>& records, std::size_t first) {
 std::vector<Happening> Network::happeningsSince(std::size_t first) {
   std::lock_guard lock(mutex_);
   catchUp();
-  return tail(happenings_, first);
+  return happenings_.since(first);
 }
 
 std::vector<Delivery> Network::deliveriesSince(std::size_t first) {
@@ -650,6 +651,11 @@ std::vector<SignalChange> Network::changesSince(std::size_t first) {
   std::lock_guard lock(mutex_);
   catchUp();
   return tail(changes_, first);
+}
+
+void Network::forgetHappeningsBefore(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  happenings_.forgetBefore(index);
 }
 NETWORK_GETTER(std::size_t, alarmsDropped, alarmsDropped_)
 NETWORK_GETTER(std::size_t, pendingReturnBuffers, buffersHeld_)
@@ -706,8 +712,11 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
     request.result = dedado::bsi::BSI_NO_BUFFER;
   }
   const std::int32_t result = request.result;
+  // A host that keeps no call details (a run of days) gets the request's record in a scratch slot
+  // that the next send overwrites.
   const std::size_t requestIndex = requests_.size();
-  requests_.push_back(std::move(request));
+  Request& recorded = keepsCallDetails() ? requests_.emplace_back(std::move(request))
+                                         : (unkeptRequest_ = std::move(request));
   if (result != dedado::bsi::BSI_SEND_OK) return result;
 
   Station* station = byAddress(rtuAddress);
@@ -721,7 +730,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
     }
     return result;
   }
-  requests_[requestIndex].served = true;
+  recorded.served = true;
   std::vector<std::uint8_t> reply;
   if (function == dedado::FN_RDB) {
     auto answer = answerRdb(station->config, data);
@@ -730,7 +739,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
       changed(*station, index, time, true);
     }
     for (const std::size_t index : answer.taken) {
-      requests_[requestIndex].taken.push_back({index, station->config.signals[index]});
+      recorded.taken.push_back({index, station->config.signals[index]});
     }
     for (const auto& element : answer.elements) {
       if (element) {
@@ -739,7 +748,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
         origin.carried.emplace_back(std::nullopt);
       }
     }
-    requests_[requestIndex].answered = origin.carried;
+    recorded.answered = origin.carried;
     // A read asked with this field-select bit is answered with each signal's MSD and version.
     const bool versions = data.size() > 2 &&
                           (data[0] == OP_READ_BY_MSD || data[0] == OP_READ_BY_NAME) &&
@@ -758,7 +767,7 @@ std::int32_t Network::send(const bsi::Header& header, std::span<const std::uint8
   if (!replyExpected) return result;
   if (station->lostReplies > 0) {
     --station->lostReplies;
-    requests_[requestIndex].replyLost = true;
+    recorded.replyLost = true;
     origin.carried.clear();
     origin.versionSent.reset();
     deliver(time + timing_.timeout,
@@ -792,8 +801,10 @@ bsi::Received Network::receive() {
   if (outgoing_.empty() || outgoing_.begin()->first.first > time) return {};
   auto node = outgoing_.extract(outgoing_.begin());
   if (node.mapped().holdsBuffer && buffersHeld_ > 0) --buffersHeld_;
-  deliveries_.push_back(
-      {time, node.mapped().message, clock::stamp().sequence, std::move(node.mapped().origin)});
+  if (keepsCallDetails()) {
+    deliveries_.push_back(
+        {time, node.mapped().message, clock::stamp().sequence, std::move(node.mapped().origin)});
+  }
   return std::move(node.mapped().message);
 }
 

@@ -22,6 +22,7 @@
 #include "openbsi/malformed.h"
 #include "openbsi/sim_messages.h"
 #include "openbsi/sim_model.h"
+#include "platform/record_list.h"
 
 namespace standin::sim {
 
@@ -156,10 +157,13 @@ class Network final : public bsi::Backend {
   std::vector<RbeAck> acks();
   std::vector<RbeInit> inits();
   std::vector<Happening> happeningsSince(std::size_t first);
-  // The records from index `first` on, for a checker that keeps its place.
+  // The records from index `first` on, for a checker that keeps its place (kept only while the
+  // stand-ins keep call details).
   std::vector<Delivery> deliveriesSince(std::size_t first);
   std::vector<Request> requestsSince(std::size_t first);
   std::vector<SignalChange> changesSince(std::size_t first);
+  // Forgets the happenings before this index (a reader that has taken them lets them go).
+  void forgetHappeningsBefore(std::size_t index);
   std::size_t alarmsDropped();  // raised while alarms were not routed or the RTU was offline
   std::size_t pendingReturnBuffers();
   bool alarmsRouted();
@@ -247,7 +251,8 @@ class Network final : public bsi::Backend {
   std::vector<Request> requests_;
   std::vector<RbeAck> acks_;
   std::vector<RbeInit> inits_;
-  std::vector<Happening> happenings_;
+  Request unkeptRequest_;
+  RecordList<Happening> happenings_;
   std::vector<SignalChange> changes_;
 };
 

@@ -79,6 +79,9 @@ std::vector<ReceivedMessage> receivedSince(std::size_t first);
 // nullptr removes it; `reset` removes it too.
 void setSendHook(std::function<void(const SentMessage&)> hook);
 void clearSent();
+// Forgets the messages sent and received before these indexes (a reader that has taken them, and
+// keeps its place by index, lets them go; see platform/call_details.h).
+void forgetRecordsBefore(std::size_t sent, std::size_t received);
 std::vector<Registration> registrations();
 std::vector<std::string> nodeLookups();
 std::vector<std::uint16_t> nodeInfoLengths();       // infoLength as the caller set it

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/call_details.h"
 #include "platform/test_clock.h"
 #include "platform/window_messages.h"
 
@@ -20,6 +21,7 @@ std::vector<PeekCall>& peekLog() {
 }  // namespace
 
 void recordPeek(std::uint32_t first, std::uint32_t last, std::uint32_t remove) {
+  if (!keepsCallDetails()) return;
   std::lock_guard lock(peekMutex);
   peekLog().push_back({std::this_thread::get_id(), first, last, remove});
 }

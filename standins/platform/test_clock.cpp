@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/call_details.h"
 #include "platform/process_threads.h"
 
 namespace standin::clock {
@@ -348,8 +349,10 @@ void pause(std::uint32_t milliseconds) {
           : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            RealClock::now() - s.realStart)
                                            .count());
-  s.pauses.push_back(
-      {std::this_thread::get_id(), milliseconds, startedAt, me != nullptr ? me->order : 0});
+  if (keepsCallDetails()) {
+    s.pauses.push_back(
+        {std::this_thread::get_id(), milliseconds, startedAt, me != nullptr ? me->order : 0});
+  }
   if (me != nullptr && generation == s.generation && s.testClock) {
     me->how = Blocked::Pausing;
     me->deadline = s.virtualNow + milliseconds;

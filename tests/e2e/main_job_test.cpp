@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "interrupt.h"
-#include "plant_generator.h"
-#include "run_command.h"
+#include "ops/plant_generator.h"
+#include "output/interrupt.h"
+#include "run/run_command.h"
 #include "support/fresh_directory.h"
 #include "support/json_reader.h"
 
@@ -74,7 +74,9 @@ TEST_F(MainJob, TheDemoPlantTellsItsStoryAndEveryExpectationHolds) {
   EXPECT_TRUE(demo.says("PASSED: all 14 expectations hold"));
   // What the driver was given, first.
   EXPECT_TRUE(demo.says("a fresh directory of this run, removed at its end"));
-  EXPECT_TRUE(demo.says("dedADO.int written: \"ALARM=ON; RBE=ON,10\""));
+  // The configuration as the lines written (joined on one line it would read as a file the
+  // driver reads differently).
+  EXPECT_TRUE(demo.says("  dedADO.int written, 2 lines:\n    ALARM=ON\n    RBE=ON,10\n"));
   EXPECT_TRUE(demo.says("QelMSD.dat: none, so the driver learns every MSD by name"));
   // The scenario's own events, values as sent and as taken, alarms with their RTU time stamps.
   EXPECT_TRUE(demo.says("plant   RTU 21 (WELLS) goes offline"));
@@ -87,12 +89,24 @@ TEST_F(MainJob, TheDemoPlantTellsItsStoryAndEveryExpectationHolds) {
   EXPECT_TRUE(
       demo.says("DedADO: Sent RBE Init Request to RTU 15   [RTU 21 (WELLS); the driver "
                 "writes this address in hexadecimal]"));
+  // An element error's code is explained once, in the summary, not on every line that reports it.
+  EXPECT_TRUE(demo.says("driver  DedADO: Can not Write Value (MI) for gate COMP_RECYCLE(6)\n"));
+  EXPECT_TRUE(demo.says("driver  DedADO: Can not find tag for gate COMP_SUCT_PRESS (4)\n"));
   EXPECT_TRUE(
-      demo.says("(6)   [code 6: the RTU refused the write (MI: inhibited or read-only), "
-                "the one code the driver's documents name]"));
+      demo.says("    1 x code 6 (the RTU refused the write (MI: inhibited or read-only), the one "
+                "code the driver's documents name)\n"));
   EXPECT_TRUE(
-      demo.says("(4)   [code 4: the request's signal database version is not the RTU's; "
-                "the simulated RTU's own choice of code]"));
+      demo.says("    60 x code 4 (the request's signal database version is not the RTU's; the "
+                "simulated RTU's own choice of code)\n"));
+  const auto times = [&](const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = demo.out.find(text); at != std::string::npos; at = demo.out.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(times("the simulated RTU's own choice of code"), 1u);
+  EXPECT_EQ(times("the one code the driver's documents name"), 1u);
   EXPECT_TRUE(
       std::regex_search(demo.out, std::regex(R"(x\d+ more between 20\.\d s and 3\d\.\d s: )"
                                              R"(driver  DedADO: Got Comm Error for RTU 21)")));
@@ -361,8 +375,14 @@ TEST_F(MainJob, JsonLinesCarryEveryEventAndASummaryThatAgreesWithTheText) {
     EXPECT_EQ(first["gates"].number(), 30);
     EXPECT_EQ(first["expectations"].number(), 14);
     EXPECT_EQ(first["clock"].string(), "test");
-    EXPECT_EQ(first["driver_files"].array()[0].string(),
-              "dedADO.int written: \"ALARM=ON; RBE=ON,10\"");
+    EXPECT_EQ(first["driver_files"].array()[0].string(), "dedADO.int written, 2 lines");
+    ASSERT_EQ(first["config_lines"].array().size(), 2u);
+    EXPECT_EQ(first["config_lines"].array()[0].string(), "ALARM=ON");
+    EXPECT_EQ(first["config_lines"].array()[1].string(), "RBE=ON,10");
+    // The wall clock at the start, with its offset from UTC.
+    EXPECT_TRUE(std::regex_match(first["started_at"].string(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        << first["started_at"].string();
 
     // The events, in time order, each as the text timeline has it.
     double last = 0;
@@ -563,10 +583,159 @@ TEST_F(MainJob, TheLiveViewDoesTheSameRunAndLeavesItsLastScreen) {
   // On a terminal there is colour, unless NO_COLOR says no.
   options.outputIsTerminal = true;
   options.fresh = true;
-  EXPECT_NE(run(demoPlant(), options).out.find("\x1b[1;31m"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(run(demoPlant(), options).out, std::regex("\x1b\\[[0-9;]*m")));
   options.noColor = true;
   const Outcome noColour = run(demoPlant(), options);
   EXPECT_FALSE(std::regex_search(noColour.out, std::regex("\x1b\\[[0-9;]*m")));
+}
+
+// ---- the facts in fields, for scripts ------------------------------------------------------
+
+// The JSON objects of a run, one a line.
+std::vector<test::Json> objectsOf(const std::string& out) {
+  std::vector<test::Json> objects;
+  for (const auto& line : linesOf(out)) {
+    std::string why;
+    auto read = test::readJson(line, &why);
+    EXPECT_TRUE(read) << why << ": " << line;
+    if (read) objects.push_back(std::move(*read));
+  }
+  return objects;
+}
+
+const test::Json* eventWith(const std::vector<test::Json>& objects, const std::string& text) {
+  for (const auto& o : objects) {
+    if (o["type"].string() == "event" && o["text"].string().find(text) != std::string::npos) {
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(MainJob, JsonEventsAndExpectationsCarryTheirFactsInFields) {
+  RunOptions options;
+  options.format = RunFormat::Json;
+  const Outcome json = run(demoPlant(), options);
+  ASSERT_EQ(json.code, EXIT_PASSED) << json.errors;
+  const auto objects = objectsOf(json.out);
+  ASSERT_GE(objects.size(), 3u);
+
+  // An alarm: its gate and RTU by number and name, the value as sent and as taken, and the RTU's
+  // time stamp with the offset from UTC of the time zone it was taken in.
+  const test::Json* alarm = eventWith(objects, "gate 11 TK1_HIGH: 1, RTU time");
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ((*alarm)["kind"].string(), "alarm");
+  EXPECT_EQ((*alarm)["gate"].number(), 11);
+  EXPECT_EQ((*alarm)["gate_name"].string(), "TK1_HIGH");
+  EXPECT_EQ((*alarm)["rtu"].number(), 12);
+  EXPECT_EQ((*alarm)["rtu_name"].string(), "TK3");
+  EXPECT_EQ((*alarm)["raw_value"].number(), 1);
+  EXPECT_EQ((*alarm)["host_value"].number(), 1);
+  EXPECT_TRUE(std::regex_match((*alarm)["rtu_time"].string(),
+                               std::regex(R"(2025-03-01T08:00:12\.500[+-]\d\d:\d\d)")))
+      << (*alarm)["rtu_time"].string();
+
+  // A value scaled by the host: both values.
+  const test::Json* flow = eventWith(objects, "gate 13 W1_FLOW: RTU 150 -> host 0.15");
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ((*flow)["raw_value"].number(), 150);
+  EXPECT_NEAR((*flow)["host_value"].number(), 0.15, 1e-9);
+
+  // A write's outcome, and the element error the RTU refused it with.
+  const test::Json* refused = eventWith(objects, "write to gate 8 COMP_RECYCLE: refused");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ((*refused)["write_outcome"].string(), "refused");
+  EXPECT_EQ((*refused)["gate"].number(), 8);
+  const test::Json* mi = eventWith(objects, "Can not Write Value (MI)");
+  ASSERT_NE(mi, nullptr);
+  EXPECT_EQ((*mi)["element_error"].number(), 6);
+  EXPECT_EQ((*mi)["rtu"].number(), 7);
+  const test::Json* stale = eventWith(objects, "Can not find tag for gate COMP_ESD (4)");
+  ASSERT_NE(stale, nullptr);
+  EXPECT_EQ((*stale)["element_error"].number(), 4);
+  // A line that names an RTU by number carries it.
+  const test::Json* commError = eventWith(objects, "Got Comm Error for RTU 21");
+  ASSERT_NE(commError, nullptr);
+  EXPECT_EQ((*commError)["rtu"].number(), 21);
+  EXPECT_EQ((*commError)["rtu_name"].string(), "WELLS");
+  EXPECT_TRUE((*commError)["element_error"].isNull());
+
+  // Expectations: their line in the plant file, kind, gate or RTU, and outcome.
+  const test::Json& summary = objects.back();
+  const auto& expectations = summary["expectations"].array();
+  ASSERT_EQ(expectations.size(), 14u);
+  EXPECT_EQ(expectations[0]["line"].number(), 443);
+  EXPECT_EQ(expectations[0]["kind"].string(), "write");
+  EXPECT_EQ(expectations[0]["gate"].number(), 4);
+  EXPECT_EQ(expectations[0]["outcome"].string(), "held");
+  const auto outage = std::ranges::find_if(
+      expectations, [](const test::Json& e) { return e["kind"].string() == "outage"; });
+  ASSERT_NE(outage, expectations.end());
+  EXPECT_EQ((*outage)["rtu"].number(), 21);
+  EXPECT_EQ((*outage)["rtu_name"].string(), "WELLS");
+  EXPECT_TRUE((*outage)["gate"].isNull());
+
+  // A gate of no RTU (!T) has none, not RTU 0 named "".
+  const test::Json* timeSync = gateOf(summary, 28);
+  ASSERT_NE(timeSync, nullptr);
+  EXPECT_TRUE((*timeSync)["rtu"].isNull());
+  EXPECT_TRUE((*timeSync)["rtu_name"].isNull());
+
+  // Values that travelled as floats, in the shortest form that reads back as the same float.
+  EXPECT_NE(json.out.find("\"rtu_value\":12.6,"), std::string::npos);
+  EXPECT_EQ(json.out.find("12.600000381469727"), std::string::npos);
+  EXPECT_EQ(json.out.find("3.0999999046325684"), std::string::npos);
+  options.format = RunFormat::Csv;
+  const Outcome csv = run(demoPlant(), options);
+  EXPECT_NE(csv.out.find("\n9,TK1_LEVEL,TK3:TK1.LEVEL.PV,12,TK3,signal,done,12.6,12.6,12.6,"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\n28,NET_TIMESYNC,!T,,,time sync,"), std::string::npos) << csv.out;
+}
+
+TEST_F(MainJob, AModuleThatDoesNotLoadStillGivesOneJsonObjectSayingSo) {
+  RunOptions options;
+  options.format = RunFormat::Json;
+  const auto notAModule = directory_.path() / "not-a-module.so";
+  std::ofstream(notAModule) << "no module";
+  std::ofstream(plantPath_) << demoPlant();
+  options.modulePath = notAModule.string();
+  options.plantPath = plantPath_.string();
+  options.virtualTime = true;
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(runPlant(options, out, errors), EXIT_FAILED);
+  EXPECT_NE(errors.str().find("cannot load the driver module"), std::string::npos);
+  const auto objects = objectsOf(out.str());
+  ASSERT_EQ(objects.size(), 1u) << out.str();
+  EXPECT_EQ(objects[0]["type"].string(), "summary");
+  EXPECT_EQ(objects[0]["verdict"].string(), "failed");
+  EXPECT_EQ(objects[0]["exit_code"].number(), EXIT_FAILED);
+  ASSERT_EQ(objects[0]["notes"].array().size(), 1u);
+  EXPECT_NE(objects[0]["notes"].array()[0].string().find("cannot load the driver module"),
+            std::string::npos);
+}
+
+TEST_F(MainJob, TheLiveViewNeverShowsAnAcceptedAddressAsRefused) {
+  // Every address of the demo is accepted: no screen of the run, the first included (drawn
+  // before the gates are compiled), shows one refused.
+  RunOptions options;
+  options.view = RunView::Live;
+  const Outcome live = run(demoPlant(), options);
+  ASSERT_EQ(live.code, EXIT_PASSED);
+  const std::string screens = live.out.substr(0, live.out.find("\nsummary\n"));
+  const std::regex gateRow(R"(^ *\d+ )");
+  std::size_t rows = 0;
+  for (const auto& line : linesOf(screens)) {
+    if (!std::regex_search(line, gateRow)) continue;
+    ++rows;
+    EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+  }
+  EXPECT_GE(rows, 60u) << "the first screen and the last";
+  // Compiled and not read yet, a gate says so.
+  EXPECT_TRUE(std::regex_search(screens, std::regex(R"(COMP:SUCT\.PRESS\.PV +7 COMP +waiting)")) ||
+              std::regex_search(screens, std::regex(R"(COMP:SUCT\.PRESS\.PV +- +- )")))
+      << screens.substr(0, 3000);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "module_loader.h"
+#include "host/module_loader.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
 

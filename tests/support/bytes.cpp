@@ -3,7 +3,7 @@
 #include <bit>
 #include <stdexcept>
 
-#include "hex.h"
+#include "text/hex.h"
 
 namespace dedado::test {
 

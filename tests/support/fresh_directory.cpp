@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "unique_directory.h"
+#include "host/unique_directory.h"
 
 namespace dedado::test {
 

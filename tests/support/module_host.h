@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host_model.h"
 #include "host/host_runtime.h"
-#include "host_model.h"
-#include "module_loader.h"
+#include "host/module_loader.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
 #include "support/standins.h"

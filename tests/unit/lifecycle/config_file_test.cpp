@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lifecycle/config_file.h"
+#include "lifecycle/config_lines.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
 #include "support/standins.h"
@@ -124,6 +125,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {rateLine(3000), rateLine(30000),
                     "DedADO: RBE SCAN RATE=30000 sec too large, rate kept at 30000 tenths"}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// What each line did to the rate, said by the examiner itself (the operator tools explain a file
+// from it), agreeing with the line it logs.
+TEST_F(ConfigFile, TheExaminerSaysWhatBecameOfTheRate) {
+  struct Case {
+    const char* line;
+    std::uint16_t held;
+    RbeRateOutcome outcome;
+    std::uint16_t after;
+  };
+  const Case cases[] = {
+      {"ALARM=ON", 3000, RbeRateOutcome::UNTOUCHED, 3000},
+      {"RBE=OFF", 3000, RbeRateOutcome::UNTOUCHED, 3000},
+      {"RBE=ON,30", 3000, RbeRateOutcome::SET, 300},
+      {"RBE=ON", 3000, RbeRateOutcome::SET, 30000},
+      {"RBE=ON,6554", 3000, RbeRateOutcome::OUT_OF_RANGE, 3000},
+      {"RBE=ON,-5", 3000, RbeRateOutcome::OUT_OF_RANGE, 3000},
+      {"RBE=ON", 30000, RbeRateOutcome::TOO_LARGE, 30000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConfigSettings settings{.alarmsOn = 0, .rbeOn = 0, .rbeRate = c.held};
+    EXPECT_EQ(examineConfigLine(settings, c.line), c.outcome);
+    EXPECT_EQ(settings.rbeRate, c.after);
+  }
+}
 
 TEST_F(ConfigFile, MissingFileKeepsTheDefaults) {
   EXPECT_EQ(readConfigFile(block_.state()), 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "entry/command_table.h"
-#include "host_model.h"
+#include "host/host_model.h"
 #include "state/tables.h"
 #include "state/write_handshake.h"
 #include "support/bytes.h"

@@ -90,6 +90,10 @@ TEST(RequestLayouts, EveryRequestByteForByte) {
        },
        concat({hex("04 03 D0 01 FF 03"), ascii("A.B.C"), hex("00"), ascii("DI.PUMP.RUN"), hex("00"),
                ascii("X.Y.Z"), hex("00")})},
+      {"RBE acknowledgement of report 5", RBE_ACK_SIZE,
+       [](wire::Writer& w) { return buildRbeAck(w, 5); }, hex("08 01 05")},
+      {"RBE init request, 300 s, full", RBE_INIT_SIZE,
+       [](wire::Writer& w) { return buildRbeInit(w, 3000, 2); }, hex("03 01 B8 0B 01 02 00 00 03")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

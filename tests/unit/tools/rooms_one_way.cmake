@@ -1,0 +1,38 @@
+# Checks that the dedado command's rooms depend one way: a room includes only rooms listed before
+# it (see tools/CMakeLists.txt). An include names a room when the file exists there; the stand-ins'
+# and the driver's folders of the same name ("host/host_runtime.h") are not rooms.
+# Run with: cmake -DTOOLS_DIR=<tools> -P rooms_one_way.cmake
+cmake_minimum_required(VERSION 3.25)
+set(rooms text host story output run ops cli)
+# ops stands beside run and output: it may include text and host only (and neither includes it).
+set(allowed_text)
+set(allowed_host text)
+set(allowed_story text host)
+set(allowed_output text host story)
+set(allowed_run text host story output)
+set(allowed_ops text host)
+set(allowed_cli text host story output run ops)
+
+set(faults 0)
+foreach(room ${rooms})
+  file(GLOB sources ${TOOLS_DIR}/${room}/*.h ${TOOLS_DIR}/${room}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/[a-z_0-9]+\\.h\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z_]+)/([a-z_0-9]+\\.h)\".*" "\\1;\\2" parts "${line}")
+      list(GET parts 0 other)
+      list(GET parts 1 header)
+      if(other STREQUAL room OR NOT other IN_LIST rooms OR NOT EXISTS ${TOOLS_DIR}/${other}/${header})
+        continue()
+      endif()
+      if(NOT other IN_LIST allowed_${room})
+        message(SEND_ERROR "${source}: the ${room} room includes ${other}/${header}, from a room it may not use")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} includes against the rooms' order")
+endif()
+message(STATUS "every room includes only the rooms before it")

@@ -1,0 +1,145 @@
+#include "run/run_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+
+#include "host/host_model.h"
+#include "host/host_runtime.h"
+#include "host/module_loader.h"
+#include "openbsi/openbsi.h"
+#include "output/choose_output.h"
+#include "plant/plant_file.h"
+#include "platform/call_details.h"
+#include "platform/test_clock.h"
+#include "run/main_job.h"
+#include "run/working_directory.h"
+#include "story/story.h"
+#include "text/cp437.h"
+#include "text/run_text.h"
+
+namespace dedado::tools {
+
+namespace {
+
+using standin::plant::Plant;
+
+// The run's length: --seconds, or the scenario's last event or expectation and 10 s more.
+std::uint64_t runLengthOf(const RunOptions& options, const Plant& plant) {
+  if (options.seconds) return static_cast<std::uint64_t>(std::llround(*options.seconds * 1000.0));
+  std::uint64_t last = 0;
+  for (const auto& event : plant.scenario) last = std::max(last, event.at);
+  for (const auto& expect : plant.expectations) {
+    last = std::max({last, expect.after, expect.by.value_or(0), expect.at.value_or(0)});
+  }
+  return last + 10000;
+}
+
+// The stand-ins keep only what the story takes, for as long as the run lasts: a run of days keeps
+// no history of calls. Tests in the same process get every record back afterwards.
+class OnlyWhatTheStoryTakes {
+ public:
+  OnlyWhatTheStoryTakes() { standin::keepCallDetails(false); }
+  ~OnlyWhatTheStoryTakes() { standin::keepCallDetails(true); }
+  OnlyWhatTheStoryTakes(const OnlyWhatTheStoryTakes&) = delete;
+  OnlyWhatTheStoryTakes& operator=(const OnlyWhatTheStoryTakes&) = delete;
+};
+
+}  // namespace
+
+int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors) {
+  const auto loaded = standin::plant::loadPlantFile(options.plantPath);
+  if (!loaded.plant) {
+    errors << "dedado: " << loaded.error << "\n";
+    return EXIT_USAGE;
+  }
+  const Plant& plant = *loaded.plant;
+
+  std::unique_ptr<std::ofstream> logFile;
+  if (options.logPath) {
+    logFile = std::make_unique<std::ofstream>(*options.logPath, std::ios::trunc);
+    if (!*logFile) {
+      errors << "dedado: cannot write the log file " << *options.logPath << "\n";
+      return EXIT_USAGE;
+    }
+  }
+  const auto output =
+      chooseOutput({options.view, options.format, options.outputIsTerminal, options.noColor}, out,
+                   errors, logFile.get());
+
+  const Module module(options.modulePath);
+  if (!module.loaded()) {
+    RunEnd refused{RunEnd::Made::NotLoaded,
+                   nullptr,
+                   {},
+                   "failed",
+                   EXIT_FAILED,
+                   0,
+                   "cannot load the driver module " + options.modulePath + ": " + module.error(),
+                   std::nullopt};
+    output->end(refused);
+    return refused.exitCode;
+  }
+
+  std::string error;
+  auto directory = WorkingDirectory::enter(options.directory, options.fresh, error);
+  if (!directory) {
+    errors << "dedado: " << error << "\n";
+    return EXIT_USAGE;
+  }
+
+  const OnlyWhatTheStoryTakes keeping;
+  standin::host::reset();
+  standin::bsi::reset();
+  standin::clock::reset();
+  standin::clock::useTestClock(options.virtualTime);
+
+  HostModel host = HostModel::of(module);
+  DriverInfo info{};
+  if (!host.allocate(info)) {
+    RunEnd refused{RunEnd::Made::NotLoaded,
+                   nullptr,
+                   {},
+                   "failed",
+                   EXIT_FAILED,
+                   0,
+                   options.modulePath + ": the module gave no instance size",
+                   std::nullopt};
+    output->end(refused);
+    return refused.exitCode;
+  }
+
+  RunHeading heading;
+  heading.driver = std::string(info.title != nullptr ? info.title : "") +
+                   cp437ToUtf8(info.banner != nullptr ? info.banner : "");
+  heading.plant = options.plantPath;
+  heading.rtus = plant.rtus.size();
+  heading.gates = plant.gates.size();
+  heading.scenarioEvents = plant.scenario.size();
+  heading.expectations = plant.expectations.size();
+  heading.testClock = options.virtualTime;
+  heading.scanMilliseconds = options.scanMilliseconds;
+  heading.runLength = runLengthOf(options, plant);
+  heading.secondsAsked = options.seconds;
+  heading.startedAt = isoWallClock(std::time(nullptr));
+  heading.directory = directory->path().string();
+  heading.directoryNotes = directory->notes();
+  auto given = giveDriverItsFiles(standin::plant::configFileText(plant));
+  heading.configLines = std::move(given.configLines);
+  heading.driverFiles = std::move(given.notes);
+  output->heading(heading);
+
+  const auto network = standin::plant::install(plant);
+  // The full log keeps every moment; the other outputs tell what the timeline shows.
+  Story story(plant,
+              {options.trace, options.logPath.has_value(), options.virtualTime,
+               options.scanMilliseconds, heading.runLength},
+              *output, network);
+  MainJob job(plant, {options.virtualTime, options.scanMilliseconds, heading.runLength}, story);
+  const int code = job.run(host);
+  out.flush();
+  return code;
+}
+
+}  // namespace dedado::tools

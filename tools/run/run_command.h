@@ -1,0 +1,38 @@
+#pragma once
+// `dedado run`: the main job. The module runs against a simulated plant as a SCADA host runs it:
+// started, every gate compiled, read at the scan rate, the plant's scenario played (the host's
+// writes by the host, the rest by the simulated network); the run tells what happened, a summary
+// and a verdict on the plant's expectations through the output chosen for it.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "output/output_choice.h"
+#include "text/exit_codes.h"
+
+namespace dedado::tools {
+
+struct RunOptions {
+  std::string modulePath;
+  std::string plantPath;
+  std::optional<std::string> directory;  // none: a fresh directory of the run's own
+  bool fresh = false;                    // remove the driver's files from `directory` first
+  bool virtualTime = false;              // the test clock instead of real time
+  std::optional<double> seconds;         // how long to run; default: the scenario and 10 s more
+  std::uint32_t scanMilliseconds = 1000;
+  bool trace = false;                  // the driver's detail lines in the timeline too
+  std::optional<std::string> logPath;  // every line, unfolded, with every message in hex
+  RunView view = RunView::Auto;
+  RunFormat format = RunFormat::Text;
+  // Where the output goes, as the process found it: whether standard output is a terminal that
+  // follows escape sequences, and whether NO_COLOR asks for no colour.
+  bool outputIsTerminal = false;
+  bool noColor = false;
+};
+
+// Runs the driver module against the simulated plant as a host would; returns the exit code.
+int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors);
+
+}  // namespace dedado::tools
