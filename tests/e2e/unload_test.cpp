@@ -9,8 +9,8 @@
 
 #include <atomic>
 
-#include "host_model.h"
-#include "module_loader.h"
+#include "host/host_model.h"
+#include "host/module_loader.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
 #include "support/standins.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "checker.h"
-#include "module_loader.h"
+#include "host/module_loader.h"
 #include "plant/plant.h"
 #include "plant_draw.h"
 

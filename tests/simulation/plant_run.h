@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <map>
 
-#include "host_model.h"
-#include "module_loader.h"
+#include "host/host_model.h"
+#include "host/module_loader.h"
 #include "openbsi/network.h"
 #include "plant/plant.h"
 

@@ -12,8 +12,8 @@
 #include "expectations.h"
 #include "plant_draw.h"
 #include "plant_text.h"
-#include "run_command.h"
-#include "unique_directory.h"
+#include "run/run_command.h"
+#include "host/unique_directory.h"
 
 namespace dedado::simulation {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module_loader.h"
+#include "host/module_loader.h"
 #include "plant/plant.h"
 
 namespace dedado::simulation {

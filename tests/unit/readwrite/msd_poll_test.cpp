@@ -206,7 +206,7 @@ TEST_F(MsdPollTest, AGateKeepsItsMsdUntilTheRtuAnswersItsName) {
   const std::vector<std::uint8_t> reply = {0x80, 0x02,                                   //
                                            0x00, 0x02, 0, 0, 0x80, 0x3F, 0x31, 0, 9, 0,  // 3
                                            0x02};                                        // 6
-  decodeReply(state(), reply);
+  applyReply(state(), decodeBsiHeader(state().rxHeader), reply);
   state().msdPolling = 0;
   EXPECT_EQ(gate(3).msd, 0x31);
   EXPECT_EQ(gate(3).dbVersion, 9);
@@ -217,7 +217,7 @@ TEST_F(MsdPollTest, AGateKeepsItsMsdUntilTheRtuAnswersItsName) {
 
   // Outside a poll a refusal of a read by MSD leaves the MSD be (a stale version, a lost signal:
   // the next poll decides).
-  decodeReply(state(), std::vector<std::uint8_t>{0x80, 0x01, 0x04});
+  applyReply(state(), decodeBsiHeader(state().rxHeader), std::vector<std::uint8_t>{0x80, 0x01, 0x04});
   EXPECT_EQ(gate(3).msd, 0x31);
 }
 
