@@ -41,13 +41,18 @@ bool sameName(const std::string& a, const std::string& b) {
 std::vector<OutageSpan> outagesOf(const standin::plant::Plant& plant) {
   std::vector<OutageSpan> spans;
   for (std::size_t r = 0; r < plant.rtus.size(); ++r) {
-    std::optional<std::uint64_t> off;
+    // A plain flag and time: GCC's optimiser takes an optional's value here for uninitialised.
+    bool offline = false;
+    std::uint64_t offAt = 0;
     for (const auto& event : plant.scenario) {
       if (!sameName(event.rtu, plant.rtus[r].name)) continue;
-      if (event.action == Action::Offline && !off) off = event.at;
-      if (event.action == Action::Online && off) {
-        spans.push_back({r, *off, event.at});
-        off.reset();
+      if (event.action == Action::Offline && !offline) {
+        offline = true;
+        offAt = event.at;
+      }
+      if (event.action == Action::Online && offline) {
+        spans.push_back({r, offAt, event.at});
+        offline = false;
       }
     }
   }
