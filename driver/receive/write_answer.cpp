@@ -5,10 +5,10 @@
 
 namespace dedado {
 
-void answerWrite(VpiState& state, std::uint16_t gateId, std::uint32_t outcome) {
-  if (postWriteOutcome(state, gateId, outcome) == WriteAnswer::OWED) {
+void answerWrite(VpiState& state, std::uint16_t msgId, std::uint32_t outcome) {
+  if (postWriteOutcome(state, msgId, outcome) == WriteAnswer::OWED) {
     err(host::LOG_NOTICE,
-        "DedADO: Late answer for gate %d, its write had given up: taken for nothing", gateId);
+        "DedADO: Late answer for gate %d, its write had given up: taken for nothing", msgId);
   }
 }
 

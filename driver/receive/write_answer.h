@@ -8,8 +8,9 @@
 
 namespace dedado {
 
-// Hands `outcome` (WRITE_DONE, WRITE_REFUSED, WRITE_FAILED) to a write of `gateId` that waits for
-// it. An answer owed to a write that gave up is taken for nothing, with a line that says so.
-void answerWrite(VpiState& state, std::uint16_t gateId, std::uint32_t outcome);
+// Hands `outcome` (WRITE_DONE, WRITE_REFUSED, WRITE_FAILED) to a write sent with `msgId` (its
+// gate's id) that waits for it. An answer owed to a write that gave up is taken for nothing,
+// with a line that says so.
+void answerWrite(VpiState& state, std::uint16_t msgId, std::uint32_t outcome);
 
 }  // namespace dedado

@@ -7,6 +7,7 @@
 #include "requests/envelope.h"
 #include "requests/read_paths.h"
 #include "requests/request_layouts.h"
+#include "state/message_ids.h"
 
 namespace dedado {
 
@@ -129,8 +130,8 @@ std::int32_t pollMsds(VpiState& state, const GateIoData& io) {
     err(host::LOG_TRACE, "DedADO: Send reqest for %d MSD's rtu=%d", static_cast<int>(packet.names),
         rtu);
     const auto outcome =
-        sendRequest(state, Sender::PollPacket, rtu, static_cast<std::uint16_t>(packet.firstGate),
-                    request.written());
+        sendRequest(state, Sender::PollPacket, rtu,
+                    byNameMsgId(static_cast<std::uint16_t>(packet.firstGate)), request.written());
     if (outcome.result != VPI_DONE) {
       setPolling(state, 0);
       return VPI_COMM_FAIL;

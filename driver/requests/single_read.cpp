@@ -5,6 +5,7 @@
 #include "requests/gate_io.h"
 #include "requests/read_paths.h"
 #include "requests/request_layouts.h"
+#include "state/message_ids.h"
 
 namespace dedado {
 
@@ -15,7 +16,9 @@ std::int32_t singleRead(VpiState& state, const GateIoData& io) {
   std::array<std::uint8_t, SINGLE_BY_NAME_BUFFER> buffer{};
   wire::Writer request(buffer);
   const std::uint16_t msd = load(slot->msd);
+  auto msgId = static_cast<std::uint16_t>(io.key);
   if (msd == 0) {
+    msgId = byNameMsgId(msgId);
     const auto name = signalNameOf(io.address);
     if (!name || !buildReadByName(request, *name)) {
       err(host::LOG_NOTICE, "DedADO: No signal name fits a read request for gate %d", io.key);
@@ -28,8 +31,8 @@ std::int32_t singleRead(VpiState& state, const GateIoData& io) {
     if (!buildReadByMsd(request, load(slot->dbVersion), msds)) return refuseUnfit("read", io.key);
   }
 
-  const auto outcome = sendRequest(state, Sender::SingleRead, load(slot->rtuAddress),
-                                   static_cast<std::uint16_t>(io.key), request.written());
+  const auto outcome =
+      sendRequest(state, Sender::SingleRead, load(slot->rtuAddress), msgId, request.written());
   if (outcome.result != VPI_DONE) {
     // The next reads answer with the failure until a reply arrives.
     store(slot->status, outcome.result);

@@ -11,6 +11,7 @@
 
 #include "host/host_model.h"
 #include "host/module_loader.h"
+#include "state/message_ids.h"
 #include "support/bytes.h"
 #include "support/fresh_directory.h"
 #include "support/instance_block.h"
@@ -52,8 +53,10 @@ TEST_F(StartedModule, TakesAReplyIntoTheGateTableAndTheHostAndEndsWithTheHostsWa
 
   standin::host::defineGate({5, "FLOW", "RTU1:AI.FLOW.VAL", 3, 2.0, 0.0});
   standin::host::defineGate({6, "PUMP", "RTU1:DO.PUMP.RUN", 6, 1.0, 0.0});
-  // Gate 5 by MSD: type 0x02, 12.5; gate 6 by name: type 0x10, on, MSD 0x1234, version 0x7724.
-  bsi()->queueMessage(0xFE60, 5, 7, test::hex("00 02 02 00 00 48 41 10 01 34 12 24 77"));
+  // A reply to a read by name from gate 5 on: gate 5 type 0x02, 12.5, MSD 0x40 (as the file
+  // has it); gate 6 type 0x10, on, MSD 0x1234; each version 0x7724.
+  bsi()->queueMessage(0xFE60, byNameMsgId(5), 7,
+                      test::hex("00 02 02 00 00 48 41 40 00 24 77 10 01 34 12 24 77"));
   standin::host::stopAfterWaits(2);
 
   bsi()->addNode("RTU1", 7);

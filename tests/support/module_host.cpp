@@ -4,6 +4,7 @@
 
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
+#include "state/message_ids.h"
 
 namespace dedado::test {
 
@@ -79,10 +80,10 @@ void ModuleHostTest::readAndSettle(std::int32_t gate) {
   ASSERT_TRUE(valueArrives(gate, seen)) << "gate " << gate;
 }
 
-std::vector<std::uint8_t> ModuleHostTest::lastRequestTo(std::uint16_t msgId) {
+std::vector<std::uint8_t> ModuleHostTest::lastRequestTo(std::uint16_t gateId) {
   const auto sent = standin::bsi::sent();
   for (const auto& it : std::ranges::reverse_view(sent)) {
-    if (it.msgId() == msgId) return it.data;
+    if (gateOfMsgId(it.msgId()) == gateId) return it.data;
   }
   return {};
 }

@@ -61,8 +61,9 @@ class ModuleHostTest : public StandinTest {
   // Reads the gate once and waits for the value that the read asks for.
   void readAndSettle(std::int32_t gate);
 
-  // The data of the last request sent with this message id (a gate's id), or nothing.
-  static std::vector<std::uint8_t> lastRequestTo(std::uint16_t msgId);
+  // The data of the last request sent for this gate (by its id, with or without the bit of a read
+  // by name), or nothing.
+  static std::vector<std::uint8_t> lastRequestTo(std::uint16_t gateId);
   // Log lines written since line `from`.
   static std::vector<std::string> logSince(std::size_t from);
 

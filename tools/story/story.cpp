@@ -9,6 +9,7 @@
 #include "receive/alarm_message.h"
 #include "receive/rbe_message.h"
 #include "receive/rtu_answers.h"
+#include "state/message_ids.h"
 #include "state/vpi_state.h"
 #include "story/reply_facts.h"
 #include "text/exit_codes.h"
@@ -191,11 +192,11 @@ void Story::takeReceived(const Entry& entry, const standin::bsi::ReceivedMessage
     switch (header.msgType) {
       case MSG_RDB_REPLY: {
         source = ValueSource::Reply;
-        if (header.msgId >= GATE_TABLE_SIZE) break;  // no gate's: the driver reads no element
+        if (header.msgId == MSG_ID_RBE) break;  // no gate's: the driver reads no element
         const auto carries = repliesCarryMsd_.find(header.msgId);
         const ReplyQuestions ask{carries != repliesCarryMsd_.end() && carries->second,
                                  [this](std::uint16_t gate) { return nextGateOfRtu(gate); }};
-        for (const auto& refused : refusalsInReply(body, header.msgId, ask)) {
+        for (const auto& refused : refusalsInReply(body, gateOfMsgId(header.msgId), ask)) {
           facts_.elementRefused(rtu, refused.code);
           verdict_.refused(rtu, entry.at);
           context.refusals.push_back(refused);

@@ -4,6 +4,7 @@
 #include "gate_io_fixture.h"
 #include "receive/receive_thread.h"
 #include "receive/reply_apply.h"
+#include "state/message_ids.h"
 #include "support/fresh_directory.h"
 #include "wire/bsi_header.h"
 
@@ -69,7 +70,7 @@ TEST_F(MsdPollTest, OnePacketNamesTheRtusGatesInIdOrderAndTheTableIsSaved) {
 
   EXPECT_EQ(write(pollGate()), VPI_DONE);
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_EQ(sent()[0].msgId(), 3);
+  EXPECT_EQ(sent()[0].msgId(), byNameMsgId(3)) << "gate 3's id with the read by name's bit";
   EXPECT_EQ(sent()[0].rtuAddress(), 7);
   EXPECT_EQ(sent()[0].data, concat({{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x03},
                                     nameBytes("AI.A.X"),
@@ -122,10 +123,10 @@ TEST_F(MsdPollTest, NamesPast200BytesSplitThePacket) {
 
   EXPECT_EQ(write(pollGate()), VPI_DONE);
   ASSERT_EQ(sent().size(), 2u);
-  EXPECT_EQ(sent()[0].msgId(), 10);
+  EXPECT_EQ(sent()[0].msgId(), byNameMsgId(10));
   EXPECT_EQ(sent()[0].data[5], 6);
   EXPECT_EQ(sent()[0].data.size(), 6u + 6u * 35u);
-  EXPECT_EQ(sent()[1].msgId(), 16) << "the first gate not yet sent";
+  EXPECT_EQ(sent()[1].msgId(), byNameMsgId(16)) << "the first gate not yet sent";
   EXPECT_EQ(sent()[1].data[5], 2);
   EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{256, 256}));
 }
@@ -166,7 +167,7 @@ TEST_F(MsdPollTest, AGateWithoutSignalNameIsUnboundAndLeftOut) {
 
   EXPECT_EQ(write(pollGate()), VPI_DONE);
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_EQ(sent()[0].msgId(), 3) << "the packet begins at its first named gate";
+  EXPECT_EQ(sent()[0].msgId(), byNameMsgId(3)) << "the packet begins at its first named gate";
   EXPECT_EQ(sent()[0].data[5], 2);
   EXPECT_EQ(gate(2).rtuAddress, 0);
   EXPECT_EQ(gate(4).rtuAddress, 0);
@@ -175,7 +176,7 @@ TEST_F(MsdPollTest, AGateWithoutSignalNameIsUnboundAndLeftOut) {
 
   // The RTU's answer lists the two named gates; the decoder walks the RTU's gates from the
   // packet's first one, and with the stale gates released each MSD lands on its own gate.
-  const auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 3, 7);
+  const auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, byNameMsgId(3), 7);
   std::memcpy(state().rxHeader, header.data(), header.size());
   const std::vector<std::uint8_t> reply = {0x00, 0x02,                                    //
                                            0x02, 0,    0, 0x80, 0x3F, 0x31, 0x00, 9, 0,   // gate 3
@@ -199,7 +200,7 @@ TEST_F(MsdPollTest, AGateKeepsItsMsdUntilTheRtuAnswersItsName) {
   bind(6, 7, "RTU1:AI.B.X");
   bind(9, 7, "RTU1:AI.C.X");
   gate(9).dbVersion = 4;
-  const auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, 3, 7);
+  const auto header = standin::bsi::receivedHeader(MSG_RDB_REPLY, byNameMsgId(3), 7);
   std::memcpy(state().rxHeader, header.data(), header.size());
   state().msdPolling = 1;
   // Gate 3 answered with its MSD, gate 6 refused (no such name); the reply stops before gate 9.
@@ -215,9 +216,10 @@ TEST_F(MsdPollTest, AGateKeepsItsMsdUntilTheRtuAnswersItsName) {
   EXPECT_EQ(gate(9).msd, 0x109) << "no answer came for it";
   EXPECT_EQ(gate(9).dbVersion, 4);
 
-  // Outside a poll a refusal of a read by MSD leaves the MSD be (a stale version, a lost signal:
-  // the next poll decides).
-  applyReply(state(), decodeBsiHeader(state().rxHeader), std::vector<std::uint8_t>{0x80, 0x01, 0x04});
+  // A refusal of a read by MSD leaves the MSD be (a stale version, a lost signal: the next poll
+  // decides).
+  const auto byMsd = standin::bsi::receivedHeader(MSG_RDB_REPLY, 3, 7);
+  applyReply(state(), decodeBsiHeader(byMsd), std::vector<std::uint8_t>{0x80, 0x01, 0x04});
   EXPECT_EQ(gate(3).msd, 0x31);
 }
 

@@ -12,7 +12,8 @@ TEST_F(ReadTest, FirstReadGoesByNameThenByMsdOnceTheReplyTaughtIt) {
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].data, concat({{0x04, 0x03, 0xD0, 0x01, 0xFF, 0x01}, nameBytes("ai.Value.x")}))
       << "the name as the host typed it";
-  const standin::bsi::Header header = {0x14, 0x00, 0x01, 0x07, 0x00, 0xA0, 0x11, 0x00, 0x00, 0x00,
+  // msgId 0x8011: gate 17 with the top bit of a read by name, whose reply carries MSD and version.
+  const standin::bsi::Header header = {0x14, 0x00, 0x01, 0x07, 0x00, 0xA0, 0x11, 0x80, 0x00, 0x00,
                                        0x33, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   EXPECT_EQ(sent()[0].header, header);
   EXPECT_EQ(logTexts(), std::vector<std::string>{" DedADO: First time read addr ai.Value.x"});
@@ -29,6 +30,8 @@ TEST_F(ReadTest, FirstReadGoesByNameThenByMsdOnceTheReplyTaughtIt) {
   EXPECT_EQ(read(io(KIND_SIGNAL, 17)), VPI_DONE);
   ASSERT_EQ(sent().size(), 2u);
   EXPECT_EQ(sent()[1].data, (Bytes{0x00, 0x01, 0xC0, 0x24, 0x77, 0xFF, 0x01, 0x06, 0x01}));
+  EXPECT_EQ(sent()[1].header[6], 0x11);
+  EXPECT_EQ(sent()[1].header[7], 0x00) << "a read by MSD: the gate's id alone";
   EXPECT_EQ(cell_, (std::array<std::uint8_t, 4>{0x00, 0x00, 0xCC, 0x41}));
   EXPECT_EQ(standin::host::log().size(), 1u) << "no first-time line by MSD";
 }

@@ -10,6 +10,7 @@
 #include "receive/reply_apply.h"
 #include "receive/reply_message.h"
 #include "receive_fixture.h"
+#include "state/message_ids.h"
 #include "support/bsap_capture.h"
 #include "wire/bsi_header.h"
 #include "wire/cursor.h"
@@ -70,7 +71,10 @@ class CapturedReplies : public test::ReceiveTest {
   void decodeExact(const Bytes& body, std::size_t length) {
     auto exact = std::make_unique<std::uint8_t[]>(length);
     std::copy_n(body.begin(), length, exact.get());
-    receive(MSG_RDB_REPLY, FIRST_GATE, {});
+    // The captured replies with elements answer reads by name: the msgId says so, as this
+    // driver's does. One without elements confirms a write, sent with the gate's id alone.
+    const bool confirmation = body.size() >= 2 && body[1] == 0;
+    receive(MSG_RDB_REPLY, confirmation ? FIRST_GATE : byNameMsgId(FIRST_GATE), {});
     applyReply(state(), decodeBsiHeader(state().rxHeader),
                std::span<const std::uint8_t>(exact.get(), length));
   }

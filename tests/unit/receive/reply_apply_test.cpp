@@ -5,6 +5,7 @@
 #include "receive/receive_thread.h"
 #include "receive/reply_message.h"
 #include "receive_fixture.h"
+#include "state/message_ids.h"
 #include "state/write_handshake.h"
 #include "wire/bsi_header.h"
 
@@ -161,11 +162,14 @@ TEST_F(ReplyDecoder, ErrorElementTakesOneByteAndTheNextGateGetsItsValue) {
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find tag for gate G5 (3)"});
 }
 
-// Which elements carry MSD and version: a gate without MSD, and every gate during an MSD poll.
+// Which elements carry MSD and version: those of a reply to a read by name (the msgId's top bit),
+// whatever the gates hold when it comes and whether a poll runs. A reply that comes late, after
+// its gates learnt or lost an MSD or after its poll ended, is read as it was asked for.
 struct LearnCase {
   const char* name;
   std::uint16_t msdBefore;
   std::uint8_t polling;
+  bool byName;  // the msgId of a read by name
   bool learns;
 };
 
@@ -190,7 +194,7 @@ TEST_P(ReplyLearning, ReadsMsdAndVersionExactlyWhenTheGateLearns) {
   if (c.learns) body = body + Bytes{0x35, 0x12, 0x24, 0x77};
   body = body + Bytes{0xDD, 0xDD, 0xDD, 0xDD};  // what follows the reply must stay unread
 
-  decode(5, body);
+  decode(c.byName ? byNameMsgId(5) : std::uint16_t{5}, body);
 
   EXPECT_EQ(gate(5).value, bitsOf(-4.25f));
   EXPECT_EQ(logicalOf(gate(6).value), 1);
@@ -201,15 +205,19 @@ TEST_P(ReplyLearning, ReadsMsdAndVersionExactlyWhenTheGateLearns) {
   EXPECT_EQ(putGateIds(), (std::vector<std::int32_t>{5, 6}));
   const std::vector<std::string> polled{"DedADO: Got MSD# 1234 for Tag G5",
                                         "DedADO: Got MSD# 1235 for Tag G6"};
-  EXPECT_EQ(logTexts(), c.polling == 1 ? polled : std::vector<std::string>{});
+  EXPECT_EQ(logTexts(), c.polling == 1 && c.learns ? polled : std::vector<std::string>{});
   for (const auto& line : standin::host::log()) EXPECT_EQ(line.level, 8) << line.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyLearning,
-                         ::testing::Values(LearnCase{"UnknownMsd", 0, 0, true},
-                                           LearnCase{"KnownMsd", 0x40, 0, false},
-                                           LearnCase{"KnownMsdDuringPoll", 0x40, 1, true},
-                                           LearnCase{"UnknownMsdDuringPoll", 0, 1, true}),
+                         ::testing::Values(LearnCase{"FirstReadByName", 0, 0, true, true},
+                                           LearnCase{"ReadByMsd", 0x40, 0, false, false},
+                                           LearnCase{"PollPacket", 0x40, 1, true, true},
+                                           LearnCase{"PollPacketUnknownMsd", 0, 1, true, true},
+                                           LearnCase{"ByNameLateAfterItsPollOrALearning", 0x40, 0,
+                                                     true, true},
+                                           LearnCase{"ByMsdAfterTheGateLostIt", 0, 0, false, false},
+                                           LearnCase{"ByMsdDuringAPoll", 0x40, 1, false, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ReplyDecoder, StoresFlagsWithBit0AndLogicalsInTheUpperHalf) {
@@ -274,19 +282,22 @@ TEST_F(ReplyDecoder, AReplyToAnUnboundGateNeverWalksTheUnboundGates) {
   for (std::size_t id = 101; id < 140; ++id) ASSERT_EQ(gate(id).status, GATE_PENDING) << id;
 }
 
-TEST_F(ReplyDecoder, MessageIdsThatNameNoGateChangeNothing) {
+// An empty reply is a write's confirmation only for the msgId of a write (the gate's own id): the
+// RBE requests' answer and a read by name's (the top bit set) answer no write.
+TEST_F(ReplyDecoder, AnEmptyReplyToTheRbeOrToAReadByNameAnswersNoWrite) {
   struct Case {
     std::uint16_t msgId;
     const char* line;
   };
-  for (const auto& c : {Case{0xFFFF, "DedADO: Got response to INIT_REQ from RBE"},
-                        Case{32768, "DedADO: Got Illegal msg_id(32768)"},
-                        Case{0xFFFE, "DedADO: Got Illegal msg_id(65534)"}}) {
+  for (const auto& c :
+       {Case{0xFFFF, "DedADO: Got response to INIT_REQ from RBE"},
+        Case{32768, "DedADO: Reply for gate Id 0 to a read by name holds no element"},
+        Case{0xFFFE, "DedADO: Reply for gate Id 32766 to a read by name holds no element"}}) {
     test::resetStandins();
     state().writePending.store(c.msgId);
     decode(c.msgId, {0x00, 0x00});
     EXPECT_EQ(logTexts(), std::vector<std::string>{c.line});
-    EXPECT_EQ(state().writePending.load(), c.msgId) << "nothing posted for an id above the gates";
+    EXPECT_EQ(state().writePending.load(), c.msgId) << "nothing posted";
   }
 }
 
