@@ -1,6 +1,7 @@
 // msd-mapping, msd-kept, poll-saved: the MSD database file, read whenever a save replaced it.
 
 #include <sys/stat.h>
+#include <algorithm>
 
 #include "checker.h"
 #include "outside/openbsi.h"
@@ -163,7 +164,18 @@ void Checker::checkMsdFile() {
       const bool current = !versions.empty() && versions.back().second == held.dbVersion;
       const auto msd = truth_.msdUnder(*own, held.dbVersion);
       if (held.rtuAddress != own->first || held.msd == 0 || !current || msd != held.msd) continue;
-      if (recordOf(gate.id) != held) {
+      // A record right for another database the RTU held in this run replaced it by a database
+      // change: learnt while the RTU had that database (before its rebuild back to the version
+      // held), not lost.
+      const MsdRecord now = recordOf(gate.id);
+      const bool heldInThisRun = std::any_of(versions.begin(), versions.end(), [&](const auto& v) {
+        return v.second == now.dbVersion;
+      });
+      if (now.rtuAddress == held.rtuAddress && now.dbVersion != held.dbVersion && heldInThisRun &&
+          truth_.msdUnder(*own, now.dbVersion) == now.msd) {
+        continue;
+      }
+      if (now != held) {
         fail("msd-kept", "the MSD file lost the record of " + gateText(gate.id) + " (" +
                              recordText(held) + "), right for " + signalText(*own) +
                              " and its RTU's database as it stands; now " +

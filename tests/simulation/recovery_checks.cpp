@@ -95,6 +95,10 @@ void Checker::checkRecovery(const PlantRun& run, std::size_t scan, bool end) {
                            [](const auto& request, std::uint64_t t) { return request.at < t; });
       for (; it != requests.end() && it->at <= until; ++it) {
         if (it->result != bsi::BSI_SEND_OK) return true;
+        // Replies the RTU was told to lose before the outage are lost after it as well: a count
+        // the outage's errors did not use up.
+        const auto to = static_cast<std::uint16_t>(it->header[3] | it->header[4] << 8);
+        if (it->replyLost && to == rtu.address) return true;
       }
       return false;
     };
