@@ -5,8 +5,10 @@ Writes the demo plant's report with `dedado run --virtual --report`, opens it in
 with networking off, and checks from the rendered page (--dump-dom, after the page's script ran):
 the page's script ran to its end, one trend per plain gate of the plant file, each with its
 series; the outage band of the RTU the scenario takes offline, at the times it was failing; the
-four alarms with their RTU times; the refused write; the verdict with every expectation. Then it
-takes a screenshot and checks that it is not blank.
+four alarms with their RTU times; the refused write; the verdict with every expectation; and,
+through a probe the test adds after the page's own script, which opens every group of gates (a
+closed one builds its gates when opened), the tip the pointer shows on a trend.
+Then it takes a screenshot and checks that it is not blank.
 
 --break script|series spoils the page before it is opened (a script error, a trend left out) and
 expects the checks to reject it: the test shows that it can fail.
@@ -42,6 +44,8 @@ class Page(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.ready = None
+        self.ready_ms = None
+        self.probe = ""
         self.trends = {}       # gate -> data-points, of the plain gates' trends
         self.bands = []        # (rtu, from_ms, until_ms) of the RTUs' failing times
         self.marks = []        # (classes, gate, title)
@@ -62,6 +66,8 @@ class Page(html.parser.HTMLParser):
             self.external.append("<link>")
         if tag == "html":
             self.ready = a.get("data-ready")
+            self.ready_ms = a.get("data-ready-ms")
+            self.probe = a.get("data-probe", "")
         elif tag == "svg":
             self._svg = (a.get("class", ""), a)
             if a.get("class") == "trend plain":
@@ -92,6 +98,18 @@ class Page(html.parser.HTMLParser):
             self._mark[2] += data
         if self._in_verdict:
             self.verdict_text += data
+
+
+PROBE = """<script>(function () {
+  // Every group opened, as a click opens it: the closed ones build their gates then.
+  document.querySelectorAll('details.group:not([open])').forEach(function (group) {
+    group.open = true;
+  });
+  var svg = document.querySelector('svg.trend[data-gate="2"]'), box = svg.getBoundingClientRect();
+  var x = box.left + box.width * 60000 / Number(svg.dataset.span), y = box.top + box.height / 2;
+  svg.dispatchEvent(new MouseEvent('mousemove', {bubbles: true, clientX: x, clientY: y}));
+  document.documentElement.dataset.probe = document.getElementById('tip').textContent;
+})();</script>"""
 
 
 def chromium(binary, profile, *args, timeout=60):
@@ -193,8 +211,6 @@ def check(page, expected):
     empty = [gate for gate, points in page.trends.items() if points == 0]
     if empty:
         faults.append(f"the trends of gates {empty} have no values")
-    if page.ready is not None and page.ready != str(len(expected["plain"])):
-        faults.append(f"the script found {page.ready} trends")
     bands = [b for b in page.bands if b[0] == expected["failing"]]
     if len(bands) != 1:
         faults.append(f"RTU {expected['failing']} shows {len(bands)} failing times, not one")
@@ -218,6 +234,9 @@ def check(page, expected):
     if [m[1] for m in refused] != expected["refused_writes"]:
         faults.append(f"refused writes on gates {[m[1] for m in refused]}, not "
                       f"{expected['refused_writes']}")
+    # Gate 2 (COMP_DISCH_PRESS) holds 1455 from its alarm at 8 s to the end.
+    if "host 1455" not in page.probe:
+        faults.append(f"the pointer on gate 2's trend at 60 s shows {page.probe!r}, not host 1455")
     if page.verdict != "passed" or "all 14 expectations hold" not in page.verdict_text:
         faults.append(f"verdict {page.verdict}: {page.verdict_text!r}")
     if len(page.expectations) != expected["expectations"] or any(
@@ -267,9 +286,17 @@ def main():
         return 1
     if args.spoil:
         spoil(report, args.spoil)
-    url = "file://" + os.path.abspath(report)
+    # The page as the test opens it, with a probe after the page's own script: the pointer over
+    # gate 2's trend at 60 s, and the tip the page shows for it.
+    probe = os.path.join(args.work, "demo-report-probed.html")
+    with open(report, encoding="utf-8") as page_file, open(probe, "w", encoding="utf-8") as out:
+        out.write(page_file.read().replace("</body>", PROBE + "</body>"))
+    url = "file://" + os.path.abspath(probe)
 
-    dom = chromium(binary, os.path.join(args.work, "profile-dom"), "--dump-dom", url)
+    # The virtual time budget lets the page's tasks after its load run (the opened groups' gates
+    # are built then) before the page is taken.
+    dom = chromium(binary, os.path.join(args.work, "profile-dom"), "--virtual-time-budget=5000",
+                   "--dump-dom", url)
     page = Page()
     page.feed(dom.stdout.decode("utf-8", "replace"))
     faults = check(page, expected_from(args.plant))
@@ -302,7 +329,9 @@ def main():
     print(f"the demo's report in Chromium: {len(page.trends)} trends, the outage band of RTU "
           f"{page.bands[0][0]} from {page.bands[0][1]} ms to {page.bands[0][2]} ms, "
           f"{len([m for m in page.marks if m[0] == 'mk alarm'])} alarms, the refused write, "
-          f"{page.verdict_text}; screenshot not blank ({elapsed:.1f} s in all)")
+          f"{page.verdict_text}; the pointer's tip {page.probe!r}; the page ready "
+          f"{page.ready_ms} ms after it began to load; screenshot not blank "
+          f"({elapsed:.1f} s in all)")
     return 0
 
 

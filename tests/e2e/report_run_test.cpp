@@ -119,12 +119,18 @@ TEST_F(ReportRun, AGateNamedLikeMarkupIsShownAsItsCharacters) {
   plant.replace(plant.find(name), name.size(), "name = \"<script>alert(1)</script>\"");
   const Outcome outcome = run(plant);
   EXPECT_EQ(outcome.code, EXIT_PASSED);
-  std::size_t scripts = 0;
-  for (auto at = outcome.report.find("<script"); at != std::string::npos;
-       at = outcome.report.find("<script", at + 1)) {
-    ++scripts;
-  }
-  EXPECT_EQ(scripts, 1u) << "the page's own script only";
+  const auto count = [&](const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = outcome.report.find(part); at != std::string::npos;
+         at = outcome.report.find(part, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  // The page's own script, and the closed groups' gates waiting as text: nothing else.
+  EXPECT_EQ(count("<script>"), 1u);
+  EXPECT_EQ(count("<script"), 1 + count("<script type=\"text/html\" class=\"later\">"));
+  EXPECT_EQ(count("alert(1)"), count("&lt;script&gt;alert(1)"));
   EXPECT_TRUE(outcome.reports("<b>1 &lt;script&gt;alert(1)&lt;/script&gt;</b>"));
   // The alarm on it, in the timeline, escaped there too.
   EXPECT_TRUE(outcome.reports("gate 1 &lt;script&gt;alert(1)&lt;/script&gt;: 280, RTU time"));

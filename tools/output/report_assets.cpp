@@ -41,8 +41,7 @@ const char* const REPORT_SCRIPT = R"js(
 (function () {
   'use strict';
   function numbers(text) { return text === '' ? [] : text.split(','); }
-  var trends = document.querySelectorAll('svg.trend');
-  trends.forEach(function (svg) {
+  function checkSeries(svg) {
     var count = Number(svg.dataset.points);
     // Raw values may be empty (a value no RTU sent as such): one field per point all the same.
     var t = numbers(svg.dataset.t), h = numbers(svg.dataset.h);
@@ -53,6 +52,20 @@ const char* const REPORT_SCRIPT = R"js(
     if (count > 0 && !svg.querySelector('path.step')) {
       throw new Error('the trend of gate ' + svg.dataset.gate + ' has no line');
     }
+  }
+  var trends = document.querySelectorAll('svg.trend');
+  trends.forEach(checkSeries);
+
+  // A closed group's gates are built when it is first opened.
+  function build(group) {
+    var later = group.querySelector('script.later');
+    if (!later) { return; }
+    later.insertAdjacentHTML('afterend', later.textContent);
+    later.remove();
+    group.querySelectorAll('svg.trend').forEach(checkSeries);
+  }
+  document.querySelectorAll('details.group').forEach(function (group) {
+    group.addEventListener('toggle', function () { if (group.open) { build(group); } });
   });
 
   function seconds(ms) { return (ms / 1000).toFixed(3).replace(/\.?0+$/, '') + ' s'; }
@@ -94,11 +107,13 @@ const char* const REPORT_SCRIPT = R"js(
   // Printing shows the gates' groups opened, for a plant small enough to print.
   window.addEventListener('beforeprint', function () {
     var groups = document.querySelectorAll('details.group');
-    if (document.querySelectorAll('.gate').length <= 500) {
-      groups.forEach(function (group) { group.open = true; });
+    var gates = document.getElementById('gates');
+    if (gates && Number(gates.dataset.gates) <= 500) {
+      groups.forEach(function (group) { build(group); group.open = true; });
     }
   });
   document.documentElement.dataset.ready = String(trends.length);
+  document.documentElement.dataset.readyMs = String(Math.round(performance.now()));
 })();
 )js";
 

@@ -70,22 +70,24 @@ void ReportOutput::event(const StoryEvent& event) {
     timeline_.show(event.at, timelineText(event));
     takeTimeline();
   }
-  const auto at = seconds(event.at);
   if (event.gate && event.hostValue &&
       (event.kind == "value" || event.kind == "rbe_value" || event.kind == "alarm")) {
     GateSeries& gate = series(*event.gate);
     gate.trend.add({event.at, *event.hostValue, event.rawValue});
     if (event.kind == "alarm") {
+      const auto at = seconds(event.at);
       gate.marks.add({event.at, "alarm", "", event.hostValue,
                       "alarm at " + at + ": " + valueText(event) +
                           (event.rtuTime ? ", RTU time " + *event.rtuTime : ", untimed"),
                       0});
     } else if (event.kind == "rbe_value") {
+      const auto at = seconds(event.at);
       gate.marks.add({event.at, "rbe", "", event.hostValue,
                       "RBE value at " + at + ": " + valueText(event), 0});
     }
   }
   if (event.kind == "log" && event.elementError && event.gate) {
+    const auto at = seconds(event.at);
     const std::string code = std::to_string(*event.elementError);
     series(*event.gate)
         .marks.add({event.at, "refusal", "code " + code, std::nullopt,
@@ -102,7 +104,7 @@ void ReportOutput::event(const StoryEvent& event) {
       marked.readBefore = true;
       if (*event.readResult == "done" || (first && *event.readResult == "pending")) continue;
       marked.marks.add({event.at, "read", *event.readResult, std::nullopt,
-                        "read " + *event.readResult + " from " + at, 0});
+                        "read " + *event.readResult + " from " + seconds(event.at), 0});
     }
   }
 }

@@ -160,7 +160,9 @@ void writeGate(std::ostream& out, const GateRow& row, const GateSeries* series,
 }
 
 void writeGates(std::ostream& out, const ReportContent& content, const ChartTime& time) {
-  out << "<section id=\"gates\"><h2>Gates</h2><p class=\"legend\">Host value as a step line "
+  out << "<section id=\"gates\" data-gates=\""
+      << (content.end.facts != nullptr ? content.end.facts->gates().size() : 0)
+      << "\"><h2>Gates</h2><p class=\"legend\">Host value as a step line "
          "(hover for the value and its raw value); marks: <span class=\"k alarm\">&#9650; "
          "alarm</span> <span class=\"k rbe\">&#9679; RBE value</span> <span class=\"k write\">"
          "&#9670; write</span> <span class=\"k refusal\">&#10005; element refused</span> "
@@ -190,12 +192,17 @@ void writeGates(std::ostream& out, const ReportContent& content, const ChartTime
     out << "<details class=\"group\"" << (open ? " open" : "") << "><summary>"
         << html(rtu ? rtuLabel(*rtu, facts.rtuName(*rtu)) : "no RTU: refused addresses, time sync")
         << ": " << rows.size() << (rows.size() == 1 ? " gate" : " gates") << "</summary>";
+    // A closed group's gates wait as text, which the browser reads past without building them,
+    // until the group is opened: a page of 32768 gates opens in seconds. (Every text in them is
+    // escaped, so no "</script" can end that text early.)
+    if (!open) out << "<script type=\"text/html\" class=\"later\">";
     writeTimeAxis(out, time);
     for (const GateRow& row : rows) {
       const auto series = content.gates.find(row.id);
       writeGate(out, row, series != content.gates.end() ? &series->second : nullptr, bands, time,
                 facts);
     }
+    if (!open) out << "</script>";
     out << "</details>\n";
   }
   out << "</section>\n";
