@@ -1,13 +1,14 @@
 // The report of `dedado run --report FILE.html` as a user meets it, in-process on the test clock:
 // a path it cannot write is a usage error before anything runs; a run cut short (by its length,
-// Ctrl-C or SIGTERM) still writes the report of what happened; a gate named like markup is shown
-// as its characters.
+// Ctrl-C or SIGTERM) still writes the report of what happened; the demo's failed reads marked on
+// every gate of their group; a gate named like markup is shown as its characters.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "output/interrupt.h"
 #include "run/run_command.h"
@@ -111,6 +112,32 @@ TEST_F(ReportRun, ARunCutShortStillWritesTheReportOfWhatHappened) {
       EXPECT_TRUE(outcome.reports("interrupted (Ctrl-C): the run ends here"));
     }
   }
+}
+
+// The times of the marks of one kind in the page ("mk read failed" ...), in milliseconds.
+std::vector<std::uint64_t> marksOf(const std::string& page, const std::string& kind) {
+  std::vector<std::uint64_t> times;
+  const std::string start = "class=\"" + kind + "\" data-at-ms=\"";
+  for (auto at = page.find(start); at != std::string::npos; at = page.find(start, at + 1)) {
+    times.push_back(std::stoull(page.substr(at + start.size(), 20)));
+  }
+  return times;
+}
+
+TEST_F(ReportRun, TheDemosReadsThatFailedAreMarkedOnEachGateOfTheGroup) {
+  const Outcome outcome = run(demoPlant());
+  ASSERT_EQ(outcome.code, EXIT_PASSED);
+  // The well site goes offline at 20 s: the reads of its four plain gates and two bit gates fail
+  // together, told as one group of reads, marked on each gate.
+  const auto failed = marksOf(outcome.report, "mk read failed");
+  ASSERT_EQ(failed.size(), 6u);
+  for (const auto at : failed) {
+    EXPECT_GE(at, 20'000u);
+    EXPECT_LE(at, 22'000u);
+  }
+  EXPECT_EQ(marksOf(outcome.report, "mk alarm").size(), 4u);
+  EXPECT_EQ(marksOf(outcome.report, "mk write refused").size(), 1u);
+  EXPECT_EQ(marksOf(outcome.report, "mk write done").size(), 4u);
 }
 
 TEST_F(ReportRun, AGateNamedLikeMarkupIsShownAsItsCharacters) {

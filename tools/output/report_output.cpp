@@ -25,18 +25,6 @@ std::string valueText(const StoryEvent& event) {
 
 }  // namespace
 
-void TimelineLines::add(std::string line) {
-  if (head.size() < KEPT_AT_EACH_END) {
-    head.push_back(std::move(line));
-    return;
-  }
-  tail.push_back(std::move(line));
-  if (tail.size() > KEPT_AT_EACH_END) {
-    tail.pop_front();
-    ++leftOut;
-  }
-}
-
 void ReportOutput::heading(const RunHeading& heading) {
   heading_ = heading;
   const std::uint64_t span = std::max<std::uint64_t>(heading.runLength, 1);

@@ -32,9 +32,9 @@ std::string verdictLine(const RunEnd& end) {
                                                      : "FAILED";
   if (all == 0) return words + ": the plant states no expectations";
   if (held == all) return words + ": all " + std::to_string(all) + " expectations hold";
-  const std::size_t not_held = all - held;
-  return words + ": " + std::to_string(not_held) + " of " + std::to_string(all) +
-         (not_held == 1 ? " expectation does" : " expectations do") + " not hold";
+  const std::size_t notHeld = all - held;
+  return words + ": " + std::to_string(notHeld) + " of " + std::to_string(all) +
+         (notHeld == 1 ? " expectation does" : " expectations do") + " not hold";
 }
 
 void writeHeading(std::ostream& out, const ReportContent& content) {
@@ -231,6 +231,18 @@ void writeTimeline(std::ostream& out, const TimelineLines& timeline) {
 }
 
 }  // namespace
+
+void TimelineLines::add(std::string line) {
+  if (head.size() < KEPT_AT_EACH_END) {
+    head.push_back(std::move(line));
+    return;
+  }
+  tail.push_back(std::move(line));
+  if (tail.size() > KEPT_AT_EACH_END) {
+    tail.pop_front();
+    ++leftOut;
+  }
+}
 
 void writeReportPage(std::ostream& out, const ReportContent& content) {
   const RunEnd& end = content.end;
