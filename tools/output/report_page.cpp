@@ -126,8 +126,9 @@ std::string gateHead(const GateRow& row, const GateSeries* series) {
   if (series != nullptr && series->trend.taken() > 0) {
     const std::size_t drawn = series->trend.points().size();
     if (drawn < series->trend.taken()) {
-      rest += " (" + std::to_string(series->trend.taken()) + " changes, " + std::to_string(drawn) +
-              " drawn: each column's first, lowest, highest and last)";
+      rest += " (thinned: " + std::to_string(drawn) + " of " +
+              std::to_string(series->trend.taken()) +
+              " drawn, each column's first, lowest, highest and last)";
     }
   }
   return "<b>" + html(text) + "</b>" + html(rest);
