@@ -145,6 +145,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
   std::string scanMs;
   std::string directory;
   std::string logPath;
+  std::string reportPath;
   std::string view = "auto";
   std::string format = "text";
   run->add_option("--module", line.run.modulePath, "The driver module (default: the one built)")
@@ -189,6 +190,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                   "Write every line to FILE as well, unfolded: the driver's log lines as it wrote "
                   "them, every value and every message sent and received in hex")
       ->type_name("FILE");
+  run->add_option("--report", reportPath,
+                  "Write the run as one page to FILE (HTML, self-contained: it opens from disk "
+                  "and prints): each gate's trend with its alarms, RBE values, writes, refusals "
+                  "and failing reads, each RTU's failing times, the summary, the timeline and the "
+                  "verdict")
+      ->type_name("FILE.html");
   run->add_option("--view", view,
                   "live: a table of the gates, the RTUs and the latest events, redrawn in place; "
                   "lines: the timeline line by line; auto (default): live on a terminal")
@@ -304,6 +311,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     if (!scanMs.empty()) line.run.scanMilliseconds = *parseWhole(scanMs, 1, 3'600'000, why);
     if (!directory.empty()) line.run.directory = directory;
     if (!logPath.empty()) line.run.logPath = logPath;
+    if (!reportPath.empty()) line.run.reportPath = reportPath;
     line.run.view = view == "live"    ? RunView::Live
                     : view == "lines" ? RunView::Lines
                                       : RunView::Auto;

@@ -6,6 +6,7 @@
 #include "output/json_output.h"
 #include "output/live_output.h"
 #include "output/log_output.h"
+#include "output/report_output.h"
 #include "output/terminal.h"
 #include "output/text_lines_output.h"
 
@@ -66,10 +67,17 @@ bool showsLive(const OutputChoice& choice) {
 }
 
 std::unique_ptr<RunOutput> chooseOutput(const OutputChoice& choice, std::ostream& out,
-                                        std::ostream& errors, std::ostream* log) {
+                                        std::ostream& errors, std::ostream* log,
+                                        std::ostream* report) {
   auto output = chosen(choice, out, errors);
-  if (log == nullptr) return output;
-  return std::make_unique<BothOutputs>(std::move(output), std::make_unique<LogOutput>(*log));
+  if (log != nullptr) {
+    output = std::make_unique<BothOutputs>(std::move(output), std::make_unique<LogOutput>(*log));
+  }
+  if (report != nullptr) {
+    output =
+        std::make_unique<BothOutputs>(std::move(output), std::make_unique<ReportOutput>(*report));
+  }
+  return output;
 }
 
 }  // namespace dedado::tools

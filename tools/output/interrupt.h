@@ -1,8 +1,8 @@
 #pragma once
-// Ctrl-C ends a run early but in order: the first SIGINT is only noted, and the run stops at its
-// next step, stops the driver and prints its timeline to the end, its summary and its verdict. A
-// second SIGINT ends the process at once, after writing the last words set for it (the live view
-// gives back the cursor it hid).
+// Ctrl-C ends a run early but in order: the first SIGINT (or SIGTERM) is only noted, and the run
+// stops at its next step, stops the driver and prints its timeline to the end, its summary and its
+// verdict. A second SIGINT ends the process at once, after writing the last words set for it (the
+// live view gives back the cursor it hid).
 
 namespace dedado::tools {
 

@@ -5,7 +5,7 @@ namespace dedado::tools {
 
 using InterruptHandler = void (*)(int signal);
 
-// Arms `handler` for SIGINT.
+// Arms `handler` for SIGINT and SIGTERM: a run asked to end by either ends in order.
 void armInterruptHandler(InterruptHandler handler);
 // Called first thing in the handler: keeps it armed for the next SIGINT where the platform put
 // the default action back before calling it.

@@ -1,4 +1,4 @@
-// SIGINT on POSIX systems: sigaction keeps the handler for every signal that follows.
+// SIGINT and SIGTERM on POSIX systems: sigaction keeps the handler for every signal that follows.
 
 #include <csignal>
 
@@ -11,6 +11,7 @@ void armInterruptHandler(InterruptHandler handler) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 void stayArmed(int /*signal*/, InterruptHandler /*handler*/) {}

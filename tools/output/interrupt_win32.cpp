@@ -9,6 +9,7 @@ namespace dedado::tools {
 
 void armInterruptHandler(InterruptHandler handler) {
   std::signal(SIGINT, handler);
+  std::signal(SIGTERM, handler);
 }
 
 void stayArmed(int signal, InterruptHandler handler) {

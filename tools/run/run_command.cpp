@@ -64,9 +64,19 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
       return EXIT_USAGE;
     }
   }
+  // The report is written at the run's end; a path it cannot write is said before the run.
+  std::unique_ptr<std::ofstream> reportFile;
+  if (options.reportPath) {
+    reportFile =
+        std::make_unique<std::ofstream>(*options.reportPath, std::ios::trunc | std::ios::binary);
+    if (!*reportFile) {
+      errors << "dedado: cannot write the report " << *options.reportPath << "\n";
+      return EXIT_USAGE;
+    }
+  }
   const auto output =
       chooseOutput({options.view, options.format, options.outputIsTerminal, options.noColor}, out,
-                   errors, logFile.get());
+                   errors, logFile.get(), reportFile.get());
 
   const Module module(options.modulePath);
   if (!module.loaded()) {
@@ -133,8 +143,8 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   const auto network = standin::plant::install(plant);
   // The full log keeps every moment; the other outputs tell what the timeline shows.
   Story story(plant,
-              {options.trace, options.logPath.has_value(), options.virtualTime,
-               options.scanMilliseconds, heading.runLength},
+              {options.trace, options.logPath.has_value(), options.reportPath.has_value(),
+               options.virtualTime, options.scanMilliseconds, heading.runLength},
               *output, network);
   MainJob job(plant, {options.virtualTime, options.scanMilliseconds, heading.runLength}, story);
   const int code = job.run(host);

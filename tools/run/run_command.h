@@ -22,8 +22,9 @@ struct RunOptions {
   bool virtualTime = false;              // the test clock instead of real time
   std::optional<double> seconds;         // how long to run; default: the scenario and 10 s more
   std::uint32_t scanMilliseconds = 1000;
-  bool trace = false;                  // the driver's detail lines in the timeline too
-  std::optional<std::string> logPath;  // every line, unfolded, with every message in hex
+  bool trace = false;                     // the driver's detail lines in the timeline too
+  std::optional<std::string> logPath;     // every line, unfolded, with every message in hex
+  std::optional<std::string> reportPath;  // the run as one HTML page
   RunView view = RunView::Auto;
   RunFormat format = RunFormat::Text;
   // Where the output goes, as the process found it: whether standard output is a terminal that

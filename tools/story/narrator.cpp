@@ -409,6 +409,8 @@ StoryEvent Narrator::readsChanged(std::uint64_t at, const std::vector<std::int32
                      names(labels);
   }
   StoryEvent event = hostEvent(at, std::move(text), "reads");
+  event.gates = gates;
+  event.readResult = readResultWord(after);
   if (one) {
     event.gate = gates[0];
     if (const GateFacts* facts = facts_.gate(gates[0]); facts != nullptr) {

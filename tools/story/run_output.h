@@ -57,6 +57,10 @@ struct StoryEvent {
   std::optional<std::string> rtuTime;  // an alarm's RTU time stamp, ISO 8601 with its offset
   std::optional<std::uint8_t> elementError;
   std::optional<std::string> writeOutcome;  // "done", "refused", "failed"
+  // Reads whose result changed: the gates (one or a group), and what they read now ("done",
+  // "pending", "failed").
+  std::vector<std::int32_t> gates;
+  std::optional<std::string> readResult;
 
   [[nodiscard]] bool shown() const { return !text.empty(); }
 };

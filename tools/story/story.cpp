@@ -145,7 +145,9 @@ void Story::takeValue(const Entry& entry, const standin::host::PutValue& put) {
   if (value.source == ValueSource::Alarm || value.source == ValueSource::Rbe) {
     verdict_.reported(value, rtu);
   }
-  if (settings_.everyMoment || narrator_.shows(value, handed)) {
+  const bool trended =
+      settings_.everyChange && (handed.changed || value.source == ValueSource::Rbe);
+  if (settings_.everyMoment || trended || narrator_.shows(value, handed)) {
     queue(narrator_.value(entry.at, put, value, handed), entry.sequence);
   }
 }

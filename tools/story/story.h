@@ -31,6 +31,9 @@ struct StorySettings {
   // Every moment is told, as the full log keeps it (messages, unchanged values, detail lines);
   // otherwise only the moments the timeline shows.
   bool everyMoment = false;
+  // Every value that differs from its gate's last one (each gate's first too) and every RBE
+  // value is told, for an output that draws the gates' trends.
+  bool everyChange = false;
   bool testClock = false;  // the run is on the test clock
   std::uint32_t scanMilliseconds = 1000;
   std::uint64_t runLength = 0;
