@@ -266,11 +266,12 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
 #if defined(_WIN32)
   receiveStack = requestedStack;
 #endif
+  // 32 KiB, written out: a check against the driver's own constant would pass whatever it held.
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's thread start enlarges small stacks for its own bookkeeping.
-  EXPECT_GE(receiveStack, RECEIVE_STACK_SIZE);
+  EXPECT_GE(receiveStack, 32768u);
 #else
-  EXPECT_EQ(receiveStack, RECEIVE_STACK_SIZE);
+  EXPECT_EQ(receiveStack, 32768u);
 #endif
 }
 
