@@ -1,20 +1,14 @@
 #include "support/standins.h"
 
-#if defined(_WIN32)
-#include "outside/windows_api.h"
-#include "platform/import_redirect.h"
-#endif
+#include "support/program_platform_calls.h"
 
 namespace dedado::test {
 
-#if defined(_WIN32)
 namespace {
-// The driver's code linked into a test program calls the system's Sleep and PeekMessageA; they are
-// led to the platform stand-in through the program's own import table, once.
-const standin::windows::Redirected programRedirected =
-    standin::windows::redirectPlatformCalls(GetModuleHandleA(nullptr));
+// Once, as the program starts: before any test, the driver's code linked into the program pauses
+// on the test clock.
+[[maybe_unused]] const bool programPlatformCallsLed = (leadProgramPlatformCallsToStandin(), true);
 }  // namespace
-#endif
 
 void resetStandins() {
   standin::host::reset();
