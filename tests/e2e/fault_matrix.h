@@ -1,6 +1,7 @@
 #pragma once
-// The fault matrix's plant, gates, rows and fixture, shared by the rows every platform runs
-// (fault_matrix_test.cpp) and those only POSIX systems can play (fault_matrix_rows_posix.cpp).
+// The fault matrix's gates, rows and fixture (on the end-to-end plant, e2e_plant.h), shared by the
+// rows every platform runs (fault_matrix_test.cpp) and those only POSIX systems can play
+// (fault_matrix_rows_posix.cpp).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,15 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e_plant.h"
 #include "openbsi/network.h"
 #include "support/module_host.h"
-#include "support/sim_signals.h"
 
 namespace dedado::test {
 
 using standin::sim::Malformed;
 using standin::sim::Network;
-using standin::sim::RtuConfig;
 using standin::sim::Signal;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,19 +38,6 @@ inline const std::vector<GateSpec> GATES = {{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG
                                             {LEVEL, "RTU1:AI.LEVEL.X", GATE_ANALOG},
                                             {POLL, "!!RTU1", GATE_LOGICAL},
                                             {BLOCK, "!B00017 3", GATE_LOGICAL}};
-
-inline std::shared_ptr<Network> buildPlant() {
-  auto network = std::make_shared<Network>();
-  RtuConfig rtu1;
-  rtu1.name = "RTU1";
-  rtu1.address = 7;
-  rtu1.dbVersion = 0x7724;
-  rtu1.signals = {simSignal("AI.FLOW.X", 0x0106, true, 25.5F),
-                  simSignal("DI.PUMP.RUN", 0x0201, false, 1.0F),
-                  simSignal("AI.LEVEL.X", 0x0107, true, 3.0F)};
-  network->addRtu(rtu1);
-  return network;
-}
 
 inline Bytes readFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -142,7 +129,7 @@ class FaultMatrix : public ModuleHostTest, public ::testing::WithParamInterface<
     return text;
   }
 
-  std::shared_ptr<Network> network_ = buildPlant();
+  std::shared_ptr<Network> network_ = buildE2ePlant();
 };
 
 }  // namespace dedado::test
