@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_instance.h"
 #include "host/host_runtime.h"
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
 #include "receive/reply_apply.h"
 #include "state/tables.h"
+#include "support/instance_block.h"
 #include "wire/bsi_header.h"
 #include "wire/cursor.h"
 
@@ -22,8 +22,8 @@ constexpr std::uint16_t RTUS_SPREAD = 936;
 constexpr int ELEMENTS = 35;
 
 void decodeFullReply(benchmark::State& run, std::uint16_t rtus) {
-  const bench::Block block = bench::newBlock();
-  VpiState* state = block.get();
+  test::InstanceBlock block;
+  VpiState* state = &block.state();
   resetTables(*state);
   standin::host::reset();
   for (std::uint32_t gate = 0; gate < GATE_TABLE_SIZE; ++gate) {

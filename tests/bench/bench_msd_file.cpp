@@ -10,36 +10,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "bench_instance.h"
 #include "database/msd_database.h"
 #include "database/msd_records.h"
 #include "host/host_runtime.h"
 #include "state/tables.h"
+#include "support/fresh_directory.h"
+#include "support/instance_block.h"
 
 namespace {
 
 using namespace dedado;
-
-// A directory of the benchmark's own, made current for its lifetime.
-class BenchDirectory {
- public:
-  BenchDirectory() {
-    previous_ = std::filesystem::current_path();
-    path_ = std::filesystem::temp_directory_path() / ("dedado-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(path_);
-    std::filesystem::current_path(path_);
-  }
-  ~BenchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  BenchDirectory(const BenchDirectory&) = delete;
-  BenchDirectory& operator=(const BenchDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 void fillTable(VpiState& state) {
   resetTables(state);
@@ -52,9 +32,10 @@ void fillTable(VpiState& state) {
 }
 
 void saveWholeTable(benchmark::State& run) {
-  BenchDirectory directory;
+  test::FreshDirectory directory;
   standin::host::reset();
-  const bench::Block block = bench::newBlock();
+  test::InstanceBlock instance;
+  VpiState* const block = &instance.state();
   fillTable(*block);
   for (auto _ : run) {
     saveMsdDatabase(*block);
@@ -67,7 +48,7 @@ BENCHMARK(saveWholeTable)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime(
 // The two fsync calls a save cannot do without, alone: the data of a file of the table's size,
 // then its directory. The file is written (untimed) before each.
 void twoFsyncsAlone(benchmark::State& run) {
-  BenchDirectory directory;
+  test::FreshDirectory directory;
   const std::vector<std::uint8_t> bytes(MSD_FILE_SIZE, 0x5A);
   for (auto _ : run) {
     run.PauseTiming();
@@ -90,9 +71,10 @@ void twoFsyncsAlone(benchmark::State& run) {
 BENCHMARK(twoFsyncsAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void loadWholeTable(benchmark::State& run) {
-  BenchDirectory directory;
+  test::FreshDirectory directory;
   standin::host::reset();
-  const bench::Block block = bench::newBlock();
+  test::InstanceBlock instance;
+  VpiState* const block = &instance.state();
   fillTable(*block);
   saveMsdDatabase(*block);
   for (auto _ : run) {
@@ -109,7 +91,8 @@ namespace {
 
 // The user-space part alone: encoding every record, and decoding them back, with no file.
 void encodeAndDecodeOnly(benchmark::State& run) {
-  const bench::Block block = bench::newBlock();
+  test::InstanceBlock instance;
+  VpiState* const block = &instance.state();
   fillTable(*block);
   std::vector<std::uint8_t> bytes(MSD_FILE_SIZE);
   for (auto _ : run) {

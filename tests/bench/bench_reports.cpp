@@ -13,14 +13,14 @@
 #include <chrono>
 #include <vector>
 
-#include "bench_instance.h"
 #include "host/host_runtime.h"
 #include "openbsi/openbsi.h"
 #include "receive/alarm_apply.h"
 #include "receive/rbe_apply.h"
 #include "receive/rtu_answers.h"
 #include "state/tables.h"
-#include "unit/receive/rtu_messages.h"
+#include "support/instance_block.h"
+#include "support/rtu_messages.h"
 #include "wire/bsi_header.h"
 
 namespace {
@@ -74,12 +74,12 @@ void dropRecords(std::int64_t iteration) {
 }
 
 struct Instance {
-  Instance() : block(bench::newBlock()), state(block.get()) {
+  Instance() : state(&block.state()) {
     standin::host::reset();
     standin::bsi::reset();
     bindWholeTable(*state);
   }
-  bench::Block block;
+  test::InstanceBlock block;
   VpiState* state;
 };
 

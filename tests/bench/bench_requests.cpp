@@ -5,20 +5,20 @@
 
 #include <array>
 
-#include "bench_instance.h"
 #include "entry/command_table.h"
 #include "host/host_runtime.h"
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
 #include "state/tables.h"
 #include "state/write_handshake.h"
+#include "support/instance_block.h"
 
 namespace {
 
 using namespace dedado;
 
 struct Instance {
-  Instance() : block(bench::newBlock()), state(block.get()) {
+  Instance() : state(&block.state()) {
     resetTables(*state);
     resetWriteHandshake(*state);
     standin::host::reset();
@@ -26,7 +26,7 @@ struct Instance {
     standin::clock::reset();
     standin::clock::useTestClock(true);
   }
-  bench::Block block;
+  test::InstanceBlock block;
   VpiState* state;
 };
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <mutex>
 
-#include "bench_instance.h"
 #include "entry/command_table.h"
 #include "host/host_runtime.h"
 #include "openbsi/backend.h"
 #include "openbsi/openbsi.h"
 #include "platform/test_clock.h"
 #include "state/tables.h"
+#include "support/instance_block.h"
 #include "wire/bsi_header.h"
 
 namespace {
@@ -70,8 +70,8 @@ void writeLatency(benchmark::State& run) {
   standin::clock::reset();  // real time
   standin::bsi::setBackend(std::make_shared<AcceptingRtu>());
 
-  const bench::Block block = bench::newBlock();
-  VpiState* state = block.get();
+  test::InstanceBlock block;
+  VpiState* state = &block.state();
   StartData start{};
   start.active = 1;
   start.pollPeriod = 100;

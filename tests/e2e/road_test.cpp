@@ -10,16 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "e2e_plant.h"
 #include "openbsi/network.h"
 #include "support/bytes.h"
 #include "support/module_host.h"
-#include "support/sim_signals.h"
 
 namespace dedado {
 namespace {
 
 using standin::sim::Network;
-using standin::sim::RtuConfig;
 using test::hex;
 using test::toHex;
 
@@ -41,26 +40,6 @@ const std::vector<test::GateSpec> GATES = {{FLOW, "RTU1:AI.FLOW.X", GATE_ANALOG}
                                            {LEVEL, "R2:AI.LEVEL.X", GATE_ANALOG},
                                            {BLOCK, "!B00017 3", GATE_LOGICAL}};
 
-std::shared_ptr<Network> buildPlant() {
-  auto network = std::make_shared<Network>();
-  RtuConfig rtu1;
-  rtu1.name = "RTU1";
-  rtu1.address = 7;
-  rtu1.dbVersion = 0x7724;
-  rtu1.signals = {test::simSignal("AI.FLOW.X", 0x0106, true, 25.5F),
-                  test::simSignal("DI.PUMP.RUN", 0x0201, false, 1.0F),
-                  test::simSignal("AI.LOCK.X", 0x0300, true, 1.0F)};
-  rtu1.signals.back().readOnly = true;
-  RtuConfig r2;
-  r2.name = "R2";
-  r2.address = 9;
-  r2.dbVersion = 3;
-  r2.signals = {test::simSignal("AI.LEVEL.X", 0x0010, true, 3.0F)};
-  network->addRtu(rtu1);
-  network->addRtu(r2);
-  return network;
-}
-
 class Road : public test::ModuleHostTest {
  protected:
   void SetUp() override {
@@ -71,7 +50,7 @@ class Road : public test::ModuleHostTest {
 
   void start() { startAndCompile(); }
 
-  std::shared_ptr<Network> network_ = buildPlant();
+  std::shared_ptr<Network> network_ = test::buildE2ePlant();
 };
 
 TEST_F(Road, FirstReadGoesByNameAndTheReplyTeachesTheMsdForTheNextRead) {

@@ -15,11 +15,7 @@
 #include "support/instance_block.h"
 #include "support/standins.h"
 
-#if defined(_WIN32)
-#include <filesystem>
-
-#include "outside/windows_api.h"
-#endif
+#include "unloaded_module_check.h"
 
 namespace dedado {
 namespace {
@@ -59,11 +55,7 @@ class UnloadedModule : public test::StandinTest {
     // The thread, no longer held, returns through the module's code and ends.
     ASSERT_TRUE(standin::clock::waitFor([] { return standin::clock::enrolledThreads() == 1; }));
     EXPECT_EQ(standin::host::countLogged(LAST_LINE), 1u);
-#if defined(_WIN32)
-    const std::string name = std::filesystem::path(DEDADO_MODULE_PATH).filename().string();
-    EXPECT_EQ(GetModuleHandleA(name.c_str()), nullptr)
-        << "the module stays loaded after its thread has ended";
-#endif
+    test::expectModuleGoneWithItsThread(DEDADO_MODULE_PATH);
   }
 
   test::FreshDirectory directory_;

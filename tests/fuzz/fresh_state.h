@@ -10,7 +10,7 @@
 #include "state/tables.h"
 #include "state/write_handshake.h"
 #include "support/instance_block.h"
-#include "support/standins.h"
+#include "support/standin_reset.h"
 
 namespace dedado::test {
 

@@ -6,7 +6,7 @@
 
 #include "state/gate_slot.h"
 #include "state/tables.h"
-#include "unit/receive/rtu_messages.h"
+#include "support/rtu_messages.h"
 
 namespace dedado::stress {
 

@@ -28,6 +28,7 @@
 #include "state/tables.h"
 #include "state/write_handshake.h"
 #include "stress_plant.h"
+#include "support/instance_block.h"
 
 namespace dedado::stress {
 namespace {
@@ -61,18 +62,6 @@ std::uint32_t cellWord(const std::array<std::uint8_t, 4>& cell) {
 std::uint16_t cellState(const std::array<std::uint8_t, 4>& cell) {
   return static_cast<std::uint16_t>(cell[2] | cell[3] << 8);
 }
-
-// The host allocates the block with the size the driver reports, zero-filled.
-struct HostBlock {
-  HostBlock() : memory(std::aligned_alloc(alignof(std::max_align_t), STATE_SIZE)) {
-    if (memory != nullptr) std::memset(memory, 0, STATE_SIZE);
-  }
-  ~HostBlock() { std::free(memory); }
-  HostBlock(const HostBlock&) = delete;
-  HostBlock& operator=(const HostBlock&) = delete;
-  VpiState& state() { return *static_cast<VpiState*>(memory); }
-  void* memory;
-};
 
 struct WriteTarget {
   std::uint16_t gate;
@@ -308,8 +297,7 @@ TEST(StressTwoThreads, EveryAnswerIsOneTheStreamAllows) {
     }
   }
   installStream(plant.stream);
-  HostBlock block;
-  ASSERT_NE(block.memory, nullptr);
+  test::InstanceBlock block;  // as the host allocates it: the size the driver reports, zero-filled
   VpiState& state = block.state();
   startUp(state, plant);
 

@@ -1,21 +1,16 @@
 #pragma once
-// A GoogleTest fixture that starts every test with fresh stand-ins: an empty host, the scripted
-// OpenBSI backend with nothing queued, the test clock on, no pauses or window messages recorded.
+// A GoogleTest fixture that starts and ends every test with fresh stand-ins (standin_reset.h), and
+// reads back what they recorded.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/host_runtime.h"
-#include "openbsi/openbsi.h"
-#include "openbsi/scripted.h"
-#include "platform/test_clock.h"
-#include "platform/window_messages.h"
+#include "support/standin_reset.h"
 
 namespace dedado::test {
-
-void resetStandins();
 
 class StandinTest : public ::testing::Test {
  protected:

@@ -2,53 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "config_file_fixture.h"
 #include "lifecycle/config_file.h"
 #include "lifecycle/config_lines.h"
-#include "support/fresh_directory.h"
-#include "support/instance_block.h"
-#include "support/standins.h"
 
-namespace dedado {
+namespace dedado::test {
 namespace {
-
-void writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary) << content;
-}
-
-struct ConfigCase {
-  const char* name;
-  std::string content;
-  std::uint8_t alarmsOn;
-  std::uint8_t rbeOn;
-  std::uint16_t rbeRate;
-  std::vector<std::string> lines;
-};
-
-// Test names show the case's name, not its bytes.
-void PrintTo(const ConfigCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ConfigFile : public test::StandinTest, public ::testing::WithParamInterface<ConfigCase> {
- protected:
-  void SetUp() override {
-    StandinTest::SetUp();
-    // The defaults start-up sets before reading the file.
-    block_->alarmsOn = 0;
-    block_->rbeOn = 0;
-    block_->rbeRate = 3000;
-  }
-  test::FreshDirectory directory_;
-  test::InstanceBlock block_;
-};
 
 TEST_P(ConfigFile, SetsAlarmsRbeAndRate) {
   const auto& c = GetParam();
@@ -215,26 +180,12 @@ TEST_F(ConfigFile, TheSplitterKeepsAtMost135CharactersOfEachLine) {
   }
 }
 
-// Only a regular file is read: a FIFO must not hang start-up, a link to a device that never ends
-// must not either, and a directory is no empty configuration. Each is logged and the defaults hold.
+// Only a regular file is read: a directory is no empty configuration; it is logged and the
+// defaults hold. (A FIFO and a link to a device, POSIX's own: config_file_test_posix.cpp.)
 TEST_F(ConfigFile, WhatIsNotARegularFileIsRefusedWithALine) {
   const std::vector<std::string> refused{"DedADO: File DedADO.int not found !",
                                          "DedADO: DedADO.int is not a regular file, not read"};
-#if !defined(_WIN32)  // Windows has neither FIFOs nor /dev/zero
-  ASSERT_EQ(mkfifo("dedADO.int", 0600), 0);
-  EXPECT_EQ(readConfigFile(block_.state()), 0);
-  EXPECT_EQ(logTexts(), refused);
-
-  std::filesystem::remove("dedADO.int");
-  std::filesystem::create_symlink("/dev/zero", "dedADO.int");
-  test::resetStandins();
-  EXPECT_EQ(readConfigFile(block_.state()), 0);
-  EXPECT_EQ(logTexts(), refused);
-  std::filesystem::remove("dedADO.int");
-#endif
-
   std::filesystem::create_directory("dedADO.int");
-  test::resetStandins();
   EXPECT_EQ(readConfigFile(block_.state()), 0);
   EXPECT_EQ(logTexts(), refused);
   EXPECT_EQ(block_->rbeRate, 3000);
@@ -270,4 +221,4 @@ TEST_F(ConfigFile, AFileLongerThanTheCapIsReadUpToItsLastWholeLine) {
 }
 
 }  // namespace
-}  // namespace dedado
+}  // namespace dedado::test

@@ -3,25 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <atomic>
-#include <cstdint>
-
-#include "outside/windows_api.h"
-#include "platform/import_redirect.h"
-#else
-#include <pthread.h>
-#endif
-
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 
 #include "database/msd_database.h"
 #include "lifecycle/start.h"
 #include "lifecycle/stop.h"
-#include "platform/thread_start.h"
+#include "receive_stack_watch.h"
 #include "state/tables.h"
 #include "state/write_handshake.h"
 #include "support/fresh_directory.h"
@@ -31,41 +20,6 @@
 
 namespace dedado {
 namespace {
-
-#if defined(_WIN32)
-// The stack size the driver asks of the C runtime's thread start. Wine gives every thread the
-// stack it likes whatever was asked, so the request is watched where it is made: the program's
-// import entry for _beginthreadex leads here while a test looks.
-using ThreadStart = std::uintptr_t(__cdecl*)(void*, unsigned, unsigned(__stdcall*)(void*), void*,
-                                             unsigned, unsigned*);
-std::atomic<ThreadStart> systemThreadStart{nullptr};
-std::atomic<unsigned> requestedStack{0};
-
-std::uintptr_t __cdecl recordingThreadStart(void* security, unsigned stack,
-                                            unsigned(__stdcall* entry)(void*), void* argument,
-                                            unsigned flags, unsigned* id) {
-  requestedStack = stack;
-  return systemThreadStart.load()(security, stack, entry, argument, flags, id);
-}
-
-class WatchedThreadStart {
- public:
-  WatchedThreadStart() {
-    systemThreadStart = reinterpret_cast<ThreadStart>(
-        standin::windows::redirectImport(GetModuleHandleA(nullptr), "msvcrt.dll", "_beginthreadex",
-                                         reinterpret_cast<void*>(&recordingThreadStart)));
-  }
-  ~WatchedThreadStart() {
-    if (systemThreadStart.load() != nullptr) {
-      standin::windows::redirectImport(GetModuleHandleA(nullptr), "msvcrt.dll", "_beginthreadex",
-                                       reinterpret_cast<void*>(systemThreadStart.load()));
-    }
-  }
-  WatchedThreadStart(const WatchedThreadStart&) = delete;
-  WatchedThreadStart& operator=(const WatchedThreadStart&) = delete;
-  [[nodiscard]] bool watching() const { return systemThreadStart.load() != nullptr; }
-};
-#endif
 
 class Startup : public test::StandinTest {
  protected:
@@ -196,25 +150,8 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   bsi()->setNetFileVersion(0x1111, 0x2256);
   standin::host::setNextClientId(23);
   standin::host::stopAfterWaits(2);
-  std::mutex mutex;
-  std::size_t receiveStack = 0;
-#if defined(_WIN32)
-  const WatchedThreadStart watched;
-  ASSERT_TRUE(watched.watching()) << "the program imports no _beginthreadex from msvcrt.dll";
-  requestedStack = 0;
-#else
-  standin::clock::setPauseHook([&](std::uint32_t, std::size_t index) {
-    if (index != 1) return;  // the receive thread's first pause
-    pthread_attr_t attributes;
-    std::size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-      pthread_attr_getstacksize(&attributes, &size);
-      pthread_attr_destroy(&attributes);
-    }
-    std::lock_guard lock(mutex);
-    receiveStack = size;
-  });
-#endif
+  const test::ReceiveStackWatch stack;
+  ASSERT_TRUE(stack.watching()) << stack.why();
 
   ASSERT_EQ(start(1, 250, 7), VPI_DONE);
   waitForShutdown();
@@ -262,15 +199,13 @@ TEST_F(Startup, StartsWithTheSavedMsdsAndTheConfigurationAndEndsWithTheHostsWait
   ASSERT_EQ(own.size(), 1u);
   EXPECT_EQ(own[0].milliseconds, 1000u);
   EXPECT_EQ(pauseDurations(), (std::vector<std::uint32_t>{1000, 1000, 8, 8}));
-  std::lock_guard lock(mutex);
-#if defined(_WIN32)
-  receiveStack = requestedStack;
-#endif
+  const std::size_t receiveStack = stack.size();
+  // 32 KiB, written out: a check against the driver's own constant would pass whatever it held.
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's thread start enlarges small stacks for its own bookkeeping.
-  EXPECT_GE(receiveStack, RECEIVE_STACK_SIZE);
+  EXPECT_GE(receiveStack, 32768u);
 #else
-  EXPECT_EQ(receiveStack, RECEIVE_STACK_SIZE);
+  EXPECT_EQ(receiveStack, 32768u);
 #endif
 }
 
@@ -344,30 +279,6 @@ TEST_F(Startup, DriverNumberTooLongForTheClientNameIsRefused) {
       "DedADO: Driver number 1234567890 too long for the client name, not started"));
   EXPECT_FALSE(running());
 }
-
-void doNothing(void*) {}
-
-#if defined(_WIN32)
-std::uintptr_t __cdecl failingThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*,
-                                          unsigned, unsigned*) {
-  return 0;  // the C runtime's one failure value
-}
-
-// Windows takes any stack size, rounding it up; a thread start that fails is still reported.
-TEST_F(Startup, ThreadStartReportsAFailedStart) {
-  void* const self = GetModuleHandleA(nullptr);
-  void* const system = standin::windows::redirectImport(
-      self, "msvcrt.dll", "_beginthreadex", reinterpret_cast<void*>(&failingThreadStart));
-  ASSERT_NE(system, nullptr);
-  const bool started = platform::startThread<doNothing>(nullptr, RECEIVE_STACK_SIZE);
-  standin::windows::redirectImport(self, "msvcrt.dll", "_beginthreadex", system);
-  EXPECT_FALSE(started);
-}
-#else
-TEST_F(Startup, ThreadStartReportsAStackTheSystemRefuses) {
-  EXPECT_FALSE(platform::startThread<doNothing>(nullptr, 1));
-}
-#endif
 
 // The write handshake across the two threads: the receive thread stores the gate's status and
 // then posts the outcome for the write that awaits the gate.

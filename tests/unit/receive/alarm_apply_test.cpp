@@ -11,7 +11,7 @@
 #include "receive/alarm_message.h"
 #include "receive/dispatch.h"
 #include "receive_fixture.h"
-#include "rtu_messages.h"
+#include "support/rtu_messages.h"
 #include "wire/bsi_header.h"
 
 namespace dedado {

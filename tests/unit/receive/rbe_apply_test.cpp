@@ -13,7 +13,7 @@
 #include "receive/rbe_apply.h"
 #include "receive/rtu_answers.h"
 #include "receive_fixture.h"
-#include "rtu_messages.h"
+#include "support/rtu_messages.h"
 #include "wire/bsi_header.h"
 
 namespace dedado {

@@ -1,5 +1,5 @@
-// The data of every request, byte for byte, the room each buffer has, and a cross-check against
-// captured traffic of a real master.
+// The data of every request, byte for byte, and the room each buffer has. (The cross-check against
+// captured traffic of a real master: request_layouts_capture_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "requests/request_layouts.h"
-#if !defined(_WIN32)
-#include "support/bsap_capture.h"
-#endif
 #include "support/bytes.h"
 
 namespace dedado {
@@ -178,52 +175,6 @@ TEST(RequestLayouts, PollPacketRefusesTheNameThatDoesNotFitWhole) {
     ASSERT_EQ(storage[i], GUARD_BYTE) << "byte " << i;
   }
 }
-
-#if !defined(_WIN32)  // the capture is read with libpcap
-// A real master's requests, rebuilt from their own fields with the driver's builders, come out
-// the same apart from the security byte, which that master sends as 0x0F and the driver as 0xFF.
-TEST(RequestLayouts, MatchTheRequestsOfCapturedTraffic) {
-  const auto messages = test::readBsapCapture(test::bsapCapturePath());
-  std::size_t readsCompared = 0;
-  std::size_t writesCompared = 0;
-  for (const auto& m : messages) {
-    if (!m.request || m.body.empty()) continue;
-    Bytes captured = m.body;
-    std::array<std::uint8_t, POLL_PACKET_BUFFER> storage{};
-    wire::Writer out(storage);
-    if (captured[0] == OP_READ_BY_NAME && captured.size() > READ_BY_NAME_HEAD_SIZE) {
-      ASSERT_EQ(captured[4], 0x0F);
-      captured[4] = SECURITY_LEVEL;
-      ASSERT_TRUE(beginReadByName(out));
-      std::size_t at = READ_BY_NAME_HEAD_SIZE;
-      std::uint8_t names = 0;
-      while (at < captured.size()) {
-        std::string name;
-        while (at < captured.size() && captured[at] != 0)
-          name.push_back(static_cast<char>(captured[at++]));
-        ++at;
-        ASSERT_TRUE(appendName(out, name));
-        ++names;
-      }
-      ASSERT_TRUE(finishReadByName(out, names));
-      ++readsCompared;
-    } else if (captured[0] == OP_WRITE_BY_MSD && captured.size() == 8) {
-      ASSERT_EQ(captured[3], 0x0F);
-      captured[3] = SECURITY_LEVEL;
-      const auto dbVersion = static_cast<std::uint16_t>(captured[1] | captured[2] << 8);
-      const auto msd = static_cast<std::uint16_t>(captured[5] | captured[6] << 8);
-      ASSERT_TRUE(buildWriteByMsd(out, dbVersion, msd, captured[7], NO_VALUE));
-      ++writesCompared;
-    } else {
-      continue;
-    }
-    const auto written = out.written();
-    ASSERT_EQ(Bytes(written.begin(), written.end()), captured) << "message " << m.sequence;
-  }
-  EXPECT_EQ(readsCompared, 1681u);
-  EXPECT_EQ(writesCompared, 2u);
-}
-#endif
 
 }  // namespace
 }  // namespace dedado

@@ -1,6 +1,7 @@
 #pragma once
-// Alarm and RBE message bodies laid out byte by byte from the RTU's side, for the decoders' tests.
-// Written from the message layouts alone, independent of the driver's own parse steps.
+// Alarm and RBE message bodies laid out byte by byte from the RTU's side, for the decoders' tests,
+// the benchmarks and the stress program. Written from the message layouts alone, independent of
+// the driver's own parse steps.
 
 #include <cstdint>
 #include <string>

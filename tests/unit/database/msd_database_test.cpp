@@ -1,86 +1,17 @@
-// The MSD database file: round trip, short, long and empty files, and saves that fail or are
-// killed part-way, which must leave the previous file whole.
+// The MSD database file: round trip, short, long and empty files, and saves that fail, on every
+// platform. What only one platform has (FIFOs, links, a killed save; a replace refused while
+// another handle holds the file) is in msd_database_test_posix.cpp and msd_database_test_win32.cpp.
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
-#include "database/msd_database.h"
-#include "database/msd_records.h"
-#include "state/tables.h"
-#include "support/fresh_directory.h"
-#include "support/instance_block.h"
-#include "support/standins.h"
+#include "msd_database_fixture.h"
 
-#if defined(_WIN32)
-#include "outside/windows_api.h"
-#endif
-
-namespace dedado {
+namespace dedado::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::size_t FILE_SIZE = GATE_TABLE_SIZE * GATE_RECORD_SIZE;
-
-Bytes readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeFile(const std::string& name, const Bytes& content) {
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(content.data()),
-             static_cast<std::streamsize>(content.size()));
-}
-
-// Every record of the table as the file holds it.
-Bytes tableImage(const VpiState& state) {
-  Bytes image(FILE_SIZE);
-  for (std::size_t id = 0; id < GATE_TABLE_SIZE; ++id) {
-    encodeGateRecord(state.gates[id],
-                     std::span<std::uint8_t, GATE_RECORD_SIZE>(image.data() + id * 12, 12));
-  }
-  return image;
-}
-
-// A table in which every gate differs from its neighbours and from the reset values.
-void fillPattern(VpiState& state, std::uint32_t seed) {
-  for (std::uint32_t id = 0; id < GATE_TABLE_SIZE; ++id) {
-    const std::uint32_t x = (id + 1) * 2654435761u + seed;
-    state.gates[id] = {.value = x,
-                       .rtuAddress = static_cast<std::uint16_t>(x >> 3),
-                       .msd = static_cast<std::uint16_t>(x >> 7),
-                       .dbVersion = static_cast<std::uint16_t>(x >> 11),
-                       .status = static_cast<std::uint8_t>(x % 3),
-                       .flags = static_cast<std::uint8_t>(x >> 13)};
-  }
-}
-
-// The names in the current directory, sorted.
-std::vector<std::string> directoryNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class MsdDatabase : public test::StandinTest {
- protected:
-  VpiState& state() { return block_.state(); }
-  std::string tempName() { return msdTempName(state()).text; }
-  test::FreshDirectory directory_;
-  test::InstanceBlock block_;
-};
 
 TEST_F(MsdDatabase, SavedTableLoadsBackRecordForRecord) {
   fillPattern(state(), 1);
@@ -135,110 +66,13 @@ TEST_F(MsdDatabase, TwoInstancesSavingAtOnceNeverMixTheirTables) {
     EXPECT_EQ(directoryNames(), std::vector<std::string>{"QelMSD.dat"});
   }
   for (const auto& line : logTexts()) {
-#if defined(_WIN32)
-    // Windows refuses a replace while another replace of the same name is under way: that save
-    // says so and keeps the file, which the other save has just put in place whole.
-    if (line.starts_with("DedADO: Can not save Bristol database (rename of QelMSD.dat.") &&
+    if (REPLACE_MAY_BE_REFUSED_DURING_ANOTHER &&
+        line.starts_with("DedADO: Can not save Bristol database (rename of QelMSD.dat.") &&
         line.ends_with(" failed), QelMSD.dat kept")) {
       continue;
     }
-#endif
     EXPECT_EQ(line, "DedADO: Write Bristol database to file !!");
   }
-}
-
-#if defined(_WIN32)
-// A handle on "QelMSD.dat" opened without FILE_SHARE_DELETE, as another instance's load, a virus
-// scanner or an indexer holds it: while it is open Windows refuses to replace the file.
-class FileHolder {
- public:
-  explicit FileHolder(const char* name)
-      : handle_(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~FileHolder() { letGo(); }
-  FileHolder(const FileHolder&) = delete;
-  FileHolder& operator=(const FileHolder&) = delete;
-
-  [[nodiscard]] bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void letGo() {
-    if (holds()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
-
-// A replace refused while another holder has the file is tried again 5 times, 10 ms apart on the
-// system's pause: a holder that lets go within them gets the new table saved; one that keeps the
-// file gets the save's usual refusal, with the previous file whole and no temporary file left.
-TEST_F(MsdDatabase, AReplaceRefusedForAMomentIsTriedAgainWithinItsBound) {
-  struct Case {
-    const char* name;
-    std::optional<std::size_t> letGoAtPause;  // the retry pause at which the holder lets go
-  };
-  const std::vector<Case> cases{{"lets go at the first retry", 0},
-                                {"lets go at the last retry", 4},
-                                {"never lets go", std::nullopt}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fillPattern(state(), 20);
-    saveMsdDatabase(state());
-    const Bytes previous = readFile("QelMSD.dat");
-    test::resetStandins();
-
-    FileHolder holder("QelMSD.dat");
-    ASSERT_TRUE(holder.holds());
-    standin::clock::setPauseHook([&](std::uint32_t, std::size_t index) {
-      if (index == c.letGoAtPause) holder.letGo();
-    });
-    fillPattern(state(), 21);
-    saveMsdDatabase(state());
-    standin::clock::setPauseHook(nullptr);
-    holder.letGo();
-
-    const std::size_t retries = c.letGoAtPause ? *c.letGoAtPause + 1 : 5;
-    EXPECT_EQ(pauseDurations(), std::vector<std::uint32_t>(retries, 10));
-    EXPECT_EQ(directoryNames(), std::vector<std::string>{"QelMSD.dat"});
-    std::vector<std::string> lines{"DedADO: Write Bristol database to file !!"};
-    if (c.letGoAtPause) {
-      EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
-    } else {
-      EXPECT_EQ(readFile("QelMSD.dat"), previous);
-      lines.push_back("DedADO: Can not save Bristol database (rename of " + tempName() +
-                      " failed), QelMSD.dat kept");
-    }
-    EXPECT_EQ(logTexts(), lines);
-  }
-}
-#endif
-
-// Whatever is planted under a temporary name (a link to another file, another instance's file
-// left over), the save writes nothing through it and removes nothing of it.
-TEST_F(MsdDatabase, ThePlantedAndTheForeignAreNeverWrittenOrRemoved) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "symbolic links need a privilege on Windows (and Wine makes none)";
-#endif
-  writeFile("victim", Bytes{1, 2, 3});
-  writeFile("QelMSD.dat.999-abc", Bytes{4, 5});  // another process's orphan
-  std::filesystem::create_symlink("victim", "QelMSD.dat.tmp");
-  fillPattern(state(), 12);
-  saveMsdDatabase(state());
-  EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
-
-  // A link planted under this save's own name: the exclusive create refuses it.
-  const Bytes saved = readFile("QelMSD.dat");
-  test::resetStandins();
-  std::filesystem::create_symlink("victim", tempName());
-  fillPattern(state(), 13);
-  saveMsdDatabase(state());
-  EXPECT_EQ(readFile("victim"), (Bytes{1, 2, 3}));
-  EXPECT_EQ(readFile("QelMSD.dat.999-abc"), (Bytes{4, 5}));
-  EXPECT_EQ(readFile("QelMSD.dat"), saved) << "the previous file stands";
-  EXPECT_TRUE(std::filesystem::is_symlink(tempName())) << "not removed: not this save's file";
-  EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not save Bristol database (create "
-                                                 "of " +
-                                                 tempName() + " failed), QelMSD.dat kept"});
 }
 
 TEST_F(MsdDatabase, MissingFileLeavesTheTable) {
@@ -249,23 +83,14 @@ TEST_F(MsdDatabase, MissingFileLeavesTheTable) {
   EXPECT_EQ(logTexts(), std::vector<std::string>{"DedADO: Can not find QelMSD.dat file !"});
 }
 
-// Only a regular file is read: a FIFO in its place must not hang start-up, a directory must not
-// read as an empty file.
+// Only a regular file is read: a directory must not read as an empty file (a FIFO, which must not
+// hang start-up, is POSIX's own: msd_database_test_posix.cpp).
 TEST_F(MsdDatabase, WhatIsNotARegularFileIsNotRead) {
   fillPattern(state(), 4);
   const Bytes before = tableImage(state());
   const std::vector<std::string> refused{"DedADO: Can not find QelMSD.dat file !",
                                          "DedADO: QelMSD.dat is not a regular file, not read"};
-#if !defined(_WIN32)  // Windows has no FIFO in its file system
-  ASSERT_EQ(mkfifo("QelMSD.dat", 0600), 0);
-  EXPECT_EQ(loadMsdDatabase(state()), 0);
-  EXPECT_EQ(tableImage(state()), before);
-  EXPECT_EQ(logTexts(), refused);
-  std::filesystem::remove("QelMSD.dat");
-#endif
-
   std::filesystem::create_directory("QelMSD.dat");
-  test::resetStandins();
   EXPECT_EQ(loadMsdDatabase(state()), 0);
   EXPECT_EQ(tableImage(state()), before);
   EXPECT_EQ(logTexts(), refused);
@@ -456,65 +281,5 @@ TEST_F(MsdDatabase, FailedSaveKeepsThePreviousFileWholeAndRemovesItsOwn) {
   EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
 }
 
-constexpr unsigned KILLED_EXIT_CODE = 137;  // as a shell reports a process killed by SIGKILL
-
-// Ends the process as a kill does, at once, with no cleanup of any kind.
-[[noreturn]] void killThisProcess() {
-#if defined(_WIN32)
-  TerminateProcess(GetCurrentProcess(), KILLED_EXIT_CODE);
-#else
-  std::raise(SIGKILL);
-#endif
-  std::abort();
-}
-
-// Kills the process at the Nth chunk, after the chunks before it have reached the file.
-class KilledMidSave : public platform::FileSystem {
- public:
-  explicit KilledMidSave(std::size_t atWrite) : atWrite_(atWrite) {}
-  bool writeAll(platform::FileHandle file, std::span<const std::uint8_t> bytes) const override {
-    if (++writes_ == atWrite_) killThisProcess();
-    return FileSystem::writeAll(file, bytes);
-  }
-
- private:
-  std::size_t atWrite_;
-  mutable std::size_t writes_ = 0;
-};
-
-TEST_F(MsdDatabase, ProcessKilledDuringTheSaveLeavesThePreviousFileWhole) {
-#if defined(_WIN32)
-  // A death test on Windows runs the test again in a new process, whose fixture works in a fresh
-  // directory of its own: what the killed save left could not be looked at here.
-  GTEST_SKIP() << "the killed child saves in a directory of its own on Windows";
-#endif
-  GTEST_FLAG_SET(death_test_style, "fast");
-  fillPattern(state(), 7);
-  saveMsdDatabase(state());
-  const Bytes previous = readFile("QelMSD.dat");
-
-  fillPattern(state(), 8);
-#if defined(_WIN32)
-  EXPECT_EXIT(saveMsdDatabase(state(), KilledMidSave(40)),
-              ::testing::ExitedWithCode(KILLED_EXIT_CODE), "");
-#else
-  EXPECT_EXIT(saveMsdDatabase(state(), KilledMidSave(40)), ::testing::KilledBySignal(SIGKILL), "");
-#endif
-  EXPECT_EQ(readFile("QelMSD.dat"), previous);
-  // What the killed save left behind is only ever its own temporary file (the README says how to
-  // recognise such orphans); the load never reads it.
-  const auto names = directoryNames();
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[1].rfind("QelMSD.dat.", 0), 0u);
-  EXPECT_EQ(std::filesystem::file_size(names[1]), 39 * 512 * GATE_RECORD_SIZE);
-  resetTables(state());
-  EXPECT_EQ(loadMsdDatabase(state()), 1);
-  EXPECT_EQ(tableImage(state()), previous);
-
-  fillPattern(state(), 9);
-  saveMsdDatabase(state());
-  EXPECT_EQ(readFile("QelMSD.dat"), tableImage(state()));
-}
-
 }  // namespace
-}  // namespace dedado
+}  // namespace dedado::test
