@@ -196,24 +196,10 @@ TEST_F(Road, ADatabaseChangeFailsReadsByMsdUntilThePollLearnsTheNewMsds) {
 // Every kind of message no well-behaved RTU sends, aimed at a gate with a good value: each is
 // logged and dropped, the receive thread goes on, and the gate reads correctly again.
 TEST_F(Road, EveryMalformedMessageIsDroppedAndTheDriverGoesOn) {
-  using standin::sim::Malformed;
   start();
   readAndSettle(FLOW);
-  const Malformed kinds[] = {
-      Malformed::ReplyTruncatedValue,
-      Malformed::ReplyCountBeyondData,
-      Malformed::ReplyIllegalType,
-      Malformed::ReplyStringType,
-      Malformed::AlarmCountBeyondData,
-      Malformed::AlarmUnterminatedName,
-      Malformed::AlarmTruncatedRecord,
-      Malformed::RbeUnknownFunction,
-      Malformed::RbeCountBeyondData,
-      Malformed::RbeUnterminatedName,
-      Malformed::RbeTruncatedElement,
-      Malformed::UnknownMessageType,
-      Malformed::EmptyBody,
-  };
+  // Every kind a plant file can name.
+  const auto& kinds = standin::sim::MALFORMED_KINDS;
   const auto receivesBefore = standin::bsi::counts().receive;
   standin::host::clearPutValues();
   for (const auto kind : kinds) ASSERT_TRUE(network_->deliverMalformed(kind, "RTU1", FLOW));
