@@ -6,8 +6,10 @@
 #include <sstream>
 #include <vector>
 
+#include "host/input_file.h"
 #include "ops/config_explain.h"
 #include "ops/driver_files.h"
+#include "ops/gate_address.h"
 #include "plant/plant_file.h"
 #include "text/exit_codes.h"
 
@@ -15,36 +17,12 @@ namespace dedado::tools {
 
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The RTU name a gate address names, upper-cased as the driver asks OpenBSI for it: the text
-// before ":" of a plain or bit gate, the name of a "!!" poll gate up to its first blank; nothing
-// for block and time-sync gates.
-std::optional<std::string> rtuNamed(const std::string& address) {
-  std::string text = address;
-  if (text.starts_with("!!")) {
-    text = text.substr(2);
-    return upper(text.substr(0, text.find(' ')));
-  }
-  if (text.size() >= 2 && text[0] == '!') {
-    const char form = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
-    if (form != 'M' && form != 'A' && form != 'C' && form != 'Q') return std::nullopt;
-    text = text.substr(2);
-  }
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  return upper(text.substr(0, colon));
-}
-
 // What a run accepts but an integrator should know before it runs.
 std::vector<std::string> notesOn(const standin::plant::Plant& plant) {
   std::vector<std::string> notes;
   std::set<std::string> names;
   for (const auto& rtu : plant.rtus) {
-    names.insert(upper(rtu.name));
+    names.insert(upperCase(rtu.name));
     if (rtu.name.size() > 4) {
       notes.push_back("RTU " + rtu.name +
                       ": a name of more than 4 characters, so its alarms and "
@@ -52,10 +30,10 @@ std::vector<std::string> notesOn(const standin::plant::Plant& plant) {
     }
   }
   for (const auto& gate : plant.gates) {
-    const auto rtu = rtuNamed(gate.address);
-    if (rtu && !names.contains(*rtu)) {
+    const auto named = namedByAddress(gate.address);
+    if (named && !names.contains(named->rtu)) {
       notes.push_back("gate " + std::to_string(gate.id) + " (" + gate.name + "): its address \"" +
-                      gate.address + "\" names RTU " + *rtu +
+                      gate.address + "\" names RTU " + named->rtu +
                       ", which the plant does not have: the driver refuses it at compile");
     }
   }
@@ -66,12 +44,12 @@ std::vector<std::string> notesOn(const standin::plant::Plant& plant) {
 
 int plantCheck(const std::string& path, std::ostream& out, std::ostream& errors) {
   std::string error;
-  // Only to refuse what is no readable regular file with a usage error; the loader reads it.
-  if (!readFileStart(path, 0, error)) {
+  const auto text = readInputText(path, error);
+  if (!text) {
     errors << "dedado plant check: " << error << "\n";
     return EXIT_USAGE;
   }
-  const auto loaded = standin::plant::loadPlantFile(path);
+  const auto loaded = standin::plant::parsePlant(*text, path);
   if (!loaded.plant) {
     out << loaded.error << "\n" << path << ": refused: `dedado run` would not run it\n";
     return EXIT_USAGE;

@@ -7,6 +7,7 @@
 
 #include "host/host_model.h"
 #include "host/host_runtime.h"
+#include "host/input_file.h"
 #include "host/module_loader.h"
 #include "openbsi/openbsi.h"
 #include "output/choose_output.h"
@@ -49,7 +50,13 @@ class OnlyWhatTheStoryTakes {
 }  // namespace
 
 int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors) {
-  const auto loaded = standin::plant::loadPlantFile(options.plantPath);
+  std::string unreadable;
+  const auto text = readInputText(options.plantPath, unreadable);
+  if (!text) {
+    errors << "dedado: " << unreadable << "\n";
+    return EXIT_USAGE;
+  }
+  const auto loaded = standin::plant::parsePlant(*text, options.plantPath);
   if (!loaded.plant) {
     errors << "dedado: " << loaded.error << "\n";
     return EXIT_USAGE;
