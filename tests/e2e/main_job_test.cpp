@@ -130,7 +130,7 @@ TEST_F(MainJob, TheDemoPlantTellsItsStoryAndEveryExpectationHolds) {
   // The same story every time: a second run differs only in its directory's name.
   const Outcome again = run(demoPlant());
   auto story = [](const std::string& text) {
-    return std::regex_replace(text, std::regex("dedado-run-[A-Za-z0-9]{6}"), "dedado-run-X");
+    return std::regex_replace(text, std::regex("dedado-run-[0-9]+-[A-Za-z0-9]{6}"), "dedado-run-X");
   };
   EXPECT_EQ(story(again.out), story(demo.out));
 }
@@ -317,7 +317,7 @@ TEST_F(MainJob, CtrlCEndsTheRunInOrderWithItsSummary) {
   EXPECT_TRUE(interrupted.says("interrupted (Ctrl-C): the run ends here"));
   EXPECT_TRUE(interrupted.says("driver  DedADO: ShutDown Receive thread"));
   EXPECT_TRUE(interrupted.says("\nsummary\n"));
-  EXPECT_TRUE(interrupted.says("interrupted: the verdict covers the run up to"));
+  EXPECT_TRUE(interrupted.says("interrupted (Ctrl-C): the verdict covers the run up to"));
 }
 
 // ---- the formats for scripts, and the live view ----------------------------------------------

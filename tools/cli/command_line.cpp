@@ -117,7 +117,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
              std::to_string(EXIT_USAGE) +
              " a usage error or an input the command cannot use (a plant file it refuses, a file "
              "it cannot read, an output it cannot write); " +
-             std::to_string(EXIT_INTERRUPTED) + " interrupted by Ctrl-C.");
+             "128 + the signal: ended by a signal (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; 141 the "
+             "output closed).");
   app.set_version_flag(
       "--version", [] { return versionText(DEDADO_DEFAULT_MODULE); },
       "Print the command's and the module's versions and exit");
@@ -139,8 +140,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "redrawn in place (--view lines for the timeline's lines; NO_COLOR for no colour); "
       "--format json or csv is for scripts.\n"
       "Exit codes: 0 every expectation holds; 1 one does not (each is named), or the run could "
-      "not be made; 2 a usage error or a plant file it refuses; 130 interrupted by Ctrl-C (after "
-      "the summary).");
+      "not be made; 2 a usage error, a plant file it refuses or a working directory the driver's "
+      "files cannot be written in; 128 + the signal: ended by Ctrl-C (130), SIGTERM (143) or "
+      "SIGHUP (129) after the summary, or by a closed output (141).");
   std::string seconds;
   std::string scanMs;
   std::string directory;

@@ -113,11 +113,11 @@ void MainJob::playDueWrites() {
 }
 
 bool MainJob::over() {
-  if (interrupted() && !interruptSeen_) {
-    interruptSeen_ = true;
-    story_.record(Interrupted{});
+  if (interrupted() && !interruption_) {
+    interruption_ = Interrupted{interruptSignal(), interruptName()};
+    story_.record(*interruption_);
   }
-  return interruptSeen_ || standin::clock::now() >= settings_.end;
+  return interruption_.has_value() || standin::clock::now() >= settings_.end;
 }
 
 void MainJob::pauseUntil(std::uint64_t until) {
@@ -188,7 +188,7 @@ int MainJob::finish() {
   standin::host::requestStop();
   const bool ended = standin::host::waitForClientsRemoved(1);
   host_->stop();
-  return story_.finish(endedAt, ended, interruptSeen_);
+  return story_.finish(endedAt, ended, interruption_);
 }
 
 }  // namespace dedado::tools

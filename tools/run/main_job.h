@@ -43,7 +43,7 @@ class MainJob {
   std::map<std::int32_t, HostGate> gates_;
   std::vector<standin::sim::ScenarioEvent> writes_;
   std::size_t nextWrite_ = 0;
-  bool interruptSeen_ = false;
+  std::optional<Interrupted> interruption_;
 };
 
 }  // namespace dedado::tools

@@ -132,9 +132,13 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   heading.startedAt = isoWallClock(std::time(nullptr));
   heading.directory = directory->path().string();
   heading.directoryNotes = directory->notes();
-  auto given = giveDriverItsFiles(standin::plant::configFileText(plant));
-  heading.configLines = std::move(given.configLines);
-  heading.driverFiles = std::move(given.notes);
+  auto given = giveDriverItsFiles(standin::plant::configFileText(plant), error);
+  if (!given) {
+    errors << "dedado: " << error << "\n";
+    return EXIT_USAGE;
+  }
+  heading.configLines = std::move(given->configLines);
+  heading.driverFiles = std::move(given->notes);
   output->heading(heading);
 
   const auto network = standin::plant::install(plant);

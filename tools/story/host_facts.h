@@ -92,8 +92,11 @@ struct ScanCut {
   std::size_t gates = 0;
 };
 
-// Ctrl-C was seen: the run ends at this step.
-struct Interrupted {};
+// Ctrl-C, SIGTERM or SIGHUP was seen, or the output closed: the run ends at this step.
+struct Interrupted {
+  int signal = 0;  // the exit code is 128 + this
+  std::string by;  // "Ctrl-C", "SIGTERM", "the output closed"
+};
 // The host's scan ends and it stops the driver.
 struct HostStops {};
 

@@ -83,7 +83,8 @@ struct RunEnd {
   // What went wrong with the run itself: why it could not be made, or that the driver's receive
   // thread did not end with the host.
   std::optional<std::string> fault;
-  // Ctrl-C ended it: how far the verdict reaches ("interrupted: the verdict covers ...").
+  // A signal or a closed output ended it: how far the verdict reaches ("interrupted (SIGTERM):
+  // the verdict covers ...").
   std::optional<std::string> interrupted;
 };
 

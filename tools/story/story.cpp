@@ -306,7 +306,8 @@ std::uint16_t Story::nextGateOfRtu(std::uint16_t gateId) const {
   return NO_GATE;
 }
 
-int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded, bool interrupted) {
+int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded,
+                  const std::optional<Interrupted>& interrupted) {
   tell(true);
   facts_.ended(endedAt);
   RunEnd end;
@@ -314,13 +315,15 @@ int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded, bool interrupt
   end.endedAt = endedAt;
   end.judgements = verdict_.judge(facts_);
   const bool passed = std::ranges::all_of(end.judgements, &Judgement::held);
-  end.exitCode = interrupted                    ? EXIT_INTERRUPTED
+  end.exitCode = interrupted                    ? exitCodeOfSignal(interrupted->signal)
                  : passed && receiveThreadEnded ? EXIT_PASSED
                                                 : EXIT_FAILED;
   end.verdict = end.exitCode == EXIT_PASSED ? "passed" : interrupted ? "interrupted" : "failed";
   if (!receiveThreadEnded) end.fault = "the driver's receive thread did not end with the host";
-  if (interrupted)
-    end.interrupted = "interrupted: the verdict covers the run up to " + seconds(endedAt);
+  if (interrupted) {
+    end.interrupted = "interrupted (" + interrupted->by + "): the verdict covers the run up to " +
+                      seconds(endedAt);
+  }
   output_.end(end);
   return end.exitCode;
 }

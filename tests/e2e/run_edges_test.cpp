@@ -1,0 +1,226 @@
+// The edges of a run, as a user meets them: a working directory the driver's files cannot be
+// written in is refused before the driver starts; SIGTERM, SIGHUP and Ctrl-C end a real run (a
+// child process, signalled by its id and waited on) with its summary and verdict, exit code 128 +
+// the signal, and its directory gone; a closed output ends it quietly; directories that runs
+// killed outright left behind are removed by the next run.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "run/run_command.h"
+#include "support/fresh_directory.h"
+
+namespace dedado::tools {
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string errors;
+};
+
+Outcome runDemo(RunOptions options) {
+  options.modulePath = DEDADO_MODULE_PATH;
+  options.plantPath = DEDADO_EXAMPLES_DIR "/demo-plant.toml";
+  options.virtualTime = true;
+  std::ostringstream out;
+  std::ostringstream errors;
+  Outcome result;
+  result.code = runPlant(options, out, errors);
+  result.out = out.str();
+  result.errors = errors.str();
+  return result;
+}
+
+TEST(RunDirectory, ADirectoryTheDriversFilesCannotBeWrittenInIsAUsageError) {
+  test::FreshDirectory here;
+  std::ofstream("a-file") << "x";
+  std::filesystem::create_directories("msd-taken/QelMSD.dat");
+  struct Case {
+    const char* directory;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a-file", "a-file is not a directory"},
+      // procfs takes no new file, not even from root.
+      {"/proc/1", "cannot run in /proc/1: a new file cannot be written there"},
+      {"msd-taken", "QelMSD.dat there is a directory, so the driver could not save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    RunOptions options;
+    options.directory = c.directory;
+    const Outcome outcome = runDemo(options);
+    EXPECT_EQ(outcome.code, EXIT_USAGE) << outcome.out << outcome.errors;
+    EXPECT_NE(outcome.errors.find(c.says), std::string::npos) << outcome.errors;
+    // Refused before the driver starts: no heading claims a file written, no verdict.
+    EXPECT_EQ(outcome.out.find("dedADO.int written"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("expectations"), std::string::npos) << outcome.out;
+  }
+}
+
+// A `dedado run` of the demo plant in real time, in a child process whose temporary directory is
+// `temporary`; its standard output and error come through pipes.
+class ChildRun {
+ public:
+  ChildRun(const std::filesystem::path& temporary, const std::string& view) {
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      ::close(out[0]);
+      ::close(err[0]);
+      ::setenv("TMPDIR", temporary.c_str(), 1);
+      ::execl(DEDADO_COMMAND_PATH, DEDADO_COMMAND_PATH, "run", "--module", DEDADO_MODULE_PATH,
+              "--plant", DEDADO_EXAMPLES_DIR "/demo-plant.toml", "--view", view.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~ChildRun() {
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ChildRun(const ChildRun&) = delete;
+  ChildRun& operator=(const ChildRun&) = delete;
+
+  // Reads standard output until `text` has come (or it ends); returns all read so far.
+  const std::string& readUntil(const std::string& text) {
+    char buffer[4096];
+    while (output_.find(text) == std::string::npos) {
+      const ssize_t count = ::read(out_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      output_.append(buffer, static_cast<std::size_t>(count));
+    }
+    return output_;
+  }
+  void closeOutput() {
+    ::close(out_);
+    out_ = -1;
+  }
+  // Waits for the process to end: its exit code, or -signal when a signal ended it.
+  int wait() {
+    if (out_ >= 0) readUntil("\x01never");
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(err_, buffer, sizeof buffer)) > 0;) {
+      errors_.append(buffer, static_cast<std::size_t>(count));
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] const std::string& errors() const { return errors_; }
+
+  // The run's own directory, from its heading.
+  std::filesystem::path directory() {
+    const std::string& text = readUntil("\n  a fresh directory");
+    const std::string word = "working directory ";
+    const std::size_t at = text.find(word);
+    if (at == std::string::npos) return {};
+    const std::size_t end = text.find('\n', at);
+    return text.substr(at + word.size(), end - at - word.size());
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  bool waited_ = false;
+  std::string output_;
+  std::string errors_;
+};
+
+TEST(RunSignals, EachEndsTheRunWithItsSummaryVerdictAndExitCodeAndRemovesItsDirectory) {
+  test::FreshDirectory temporary;
+  struct Case {
+    int signal;
+    const char* named;
+  };
+  for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"}, Case{SIGINT, "Ctrl-C"}}) {
+    SCOPED_TRACE(c.named);
+    ChildRun child(temporary.path(), "lines");
+    const std::filesystem::path directory = child.directory();
+    ASSERT_TRUE(std::filesystem::is_directory(directory)) << directory;
+    // Signalled once the driver has started, by its process id.
+    child.readUntil("the driver started");
+    ASSERT_EQ(::kill(child.pid(), c.signal), 0);
+    const int code = child.wait();
+    const std::string& out = child.readUntil("");
+    EXPECT_EQ(code, 128 + c.signal) << out << child.errors();
+    EXPECT_NE(out.find(std::string("interrupted (") + c.named + "): the run ends here"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("summary"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("interrupted (") + c.named + "): the verdict covers the run"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(directory)) << directory;
+  }
+}
+
+TEST(RunSignals, AClosedOutputEndsTheRunQuietlyAndRemovesItsDirectory) {
+  test::FreshDirectory temporary;
+  ChildRun child(temporary.path(), "lines");
+  const std::filesystem::path directory = child.directory();
+  ASSERT_TRUE(std::filesystem::is_directory(directory)) << directory;
+  child.closeOutput();  // as `| head` does once it has its lines
+  const int code = child.wait();
+  EXPECT_EQ(code, 128 + SIGPIPE);
+  EXPECT_EQ(child.errors(), "");
+  EXPECT_FALSE(std::filesystem::exists(directory)) << directory;
+}
+
+TEST(RunSignals, DirectoriesOfRunsWhoseProcessesEndedAreRemovedAndSaid) {
+  test::FreshDirectory temporary;
+  // The id of a process that has ended: a child that exits at once, waited on.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const auto left = temporary.path() / ("dedado-run-" + std::to_string(ended) + "-AbC123");
+  std::filesystem::create_directories(left / "sub");
+  std::ofstream(left / "QelMSD.dat") << "x";
+  // One of this very process, which exists, and one of another program: both kept.
+  const auto alive = temporary.path() / ("dedado-run-" + std::to_string(::getpid()) + "-XyZ789");
+  const auto other = temporary.path() / "dedado-run-Q1w2E3";
+  std::filesystem::create_directories(alive);
+  std::filesystem::create_directories(other);
+
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  const Outcome outcome = [] {
+    RunOptions options;
+    options.seconds = 1;
+    return runDemo(options);
+  }();
+  ::unsetenv("TMPDIR");
+  EXPECT_NE(outcome.out.find("removed 1 directory of earlier runs whose processes had ended "
+                             "without removing them: " +
+                             left.string()),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(alive));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+}  // namespace
+}  // namespace dedado::tools
