@@ -165,8 +165,10 @@ TEST_F(MainJob, ABrokenExpectationFailsTheRunAndIsNamedWithWhatHappenedInstead) 
     plant.replace(at, c.from.size(), c.to);
     const Outcome broken = run(plant);
     EXPECT_EQ(broken.code, EXIT_FAILED);
-    EXPECT_TRUE(broken.says("FAILED: 1 of 14 expectations does not hold:")) << broken.out;
-    const auto verdict = broken.out.substr(broken.out.find("FAILED: 1 of 14"));
+    EXPECT_TRUE(broken.says("FAILED: 1 of 14 expectations does not hold: line ")) << broken.out;
+    // Each expectation is listed once, the failed one with what happened instead.
+    const auto verdict = broken.out.substr(broken.out.find("\nverdict\n"));
+    EXPECT_EQ(verdict.find("  FAILED "), verdict.rfind("  FAILED ")) << verdict;
     EXPECT_NE(verdict.find(c.named), std::string::npos) << verdict;
     EXPECT_NE(verdict.find(c.why), std::string::npos) << verdict;
   }

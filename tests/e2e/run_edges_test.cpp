@@ -66,6 +66,53 @@ TEST(RunDirectory, ADirectoryTheDriversFilesCannotBeWrittenInIsAUsageError) {
   }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(RunVerdict, ARunCutShortLeavesExpectationsUndecidedNotFailed) {
+  test::FreshDirectory here;
+  RunOptions options;
+  options.seconds = 20;
+  const Outcome cut = runDemo(options);
+  EXPECT_EQ(cut.code, EXIT_UNDECIDED) << cut.out;
+  const std::string verdict = cut.out.substr(cut.out.find("\nverdict\n"));
+  EXPECT_EQ(occurrences(verdict, "\n  ok     line "), 7u) << verdict;
+  EXPECT_EQ(occurrences(verdict, "\n  open   line "), 7u) << verdict;
+  EXPECT_EQ(occurrences(verdict, "FAILED"), 0u) << verdict;
+  // Each expectation is listed once: the writes never played and the windows still open.
+  EXPECT_EQ(occurrences(verdict, "line 519: "), 1u) << verdict;
+  EXPECT_NE(verdict.find("not decided: never played: the run ended first"), std::string::npos);
+  EXPECT_NE(verdict.find("NOT DECIDED: 7 of 14 expectations hold, none fails; 7 not decided "
+                         "(lines 495, 501, 511, 519, 524, 531 and 539)"),
+            std::string::npos)
+      << verdict;
+
+  options.format = RunFormat::Json;
+  const Outcome json = runDemo(options);
+  EXPECT_EQ(json.code, EXIT_UNDECIDED);
+  EXPECT_NE(json.out.find("\"verdict\":\"undecided\",\"exit_code\":3"), std::string::npos);
+  EXPECT_EQ(occurrences(json.out, "\"outcome\":\"undecided\""), 7u);
+}
+
+TEST(RunVerdict, UntilDecidedEndsAfterTheScanThatDecidesTheLastExpectation) {
+  test::FreshDirectory here;
+  RunOptions options;
+  options.untilDecided = true;
+  const Outcome decided = runDemo(options);
+  EXPECT_EQ(decided.code, EXIT_PASSED) << decided.out;
+  // The last window closes at 60 s (the relearn, by = 60): the scan after it ends the run, not
+  // the run length of 70 s.
+  const auto at = decided.out.find(
+      " s] host    every expectation is decided: the run ends after "
+      "this scan (--until-decided)");
+  ASSERT_NE(at, std::string::npos) << decided.out;
+  EXPECT_EQ(decided.out.substr(at - 7, 3), " 60") << decided.out.substr(at - 12, 80);
+  EXPECT_NE(decided.out.find("PASSED: all 14 expectations hold"), std::string::npos);
+}
+
 // A `dedado run` of the demo plant in real time, in a child process whose temporary directory is
 // `temporary`; its standard output and error come through pipes.
 class ChildRun {

@@ -117,6 +117,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
              std::to_string(EXIT_USAGE) +
              " a usage error or an input the command cannot use (a plant file it refuses, a file "
              "it cannot read, an output it cannot write); " +
+             std::to_string(EXIT_UNDECIDED) +
+             " no expectation failed but one is not decided (the run ended first); " +
              "128 + the signal: ended by a signal (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; 141 the "
              "output closed).");
   app.set_version_flag(
@@ -140,7 +142,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "redrawn in place (--view lines for the timeline's lines; NO_COLOR for no colour); "
       "--format json or csv is for scripts.\n"
       "Exit codes: 0 every expectation holds; 1 one does not (each is named), or the run could "
-      "not be made; 2 a usage error, a plant file it refuses or a working directory the driver's "
+      "not be made; 3 none fails but one is not decided (the run ended before its window closed "
+      "or its write was played); 2 a usage error, a plant file it refuses or a working directory "
+      "the driver's "
       "files cannot be written in; 128 + the signal: ended by Ctrl-C (130), SIGTERM (143) or "
       "SIGHUP (129) after the summary, or by a closed output (141).");
   std::string seconds;
@@ -184,6 +188,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
           },
           ""))
       ->type_name("MS");
+  run->add_flag("--until-decided", line.run.untilDecided,
+                "End the run after the scan at which every expectation is decided (held or "
+                "failed), instead of at its run length");
   run->add_flag("--virtual", line.run.virtualTime,
                 "Run on the test clock: the same run in no real time");
   run->add_flag("--trace", line.run.trace, "Show the driver's detail log lines too");

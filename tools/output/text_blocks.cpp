@@ -227,29 +227,59 @@ void printSummary(std::ostream& out, const RunFacts& facts) {
   }
 }
 
+namespace {
+
+// "line 443" or "lines 443, 460 and 471": the expectations of one outcome, by their lines.
+std::string linesOf(const std::vector<Judgement>& judgements, Outcome outcome) {
+  std::vector<std::size_t> lines;
+  for (const auto& j : judgements) {
+    if (j.outcome == outcome) lines.push_back(j.line);
+  }
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+    text += std::to_string(lines[i]);
+  }
+  return text;
+}
+
+const char* markOf(const Judgement& j) {
+  return j.held() ? "ok    " : j.failed() ? "FAILED" : "open  ";
+}
+
+}  // namespace
+
 bool printVerdict(std::ostream& out, const std::vector<Judgement>& judgements) {
-  const auto held = std::ranges::count_if(judgements, &Judgement::held);
   out << "\nverdict\n";
   if (judgements.empty()) {
     out << "  the plant states no expectations: nothing was checked\n";
     return true;
   }
+  // Each expectation once, with its outcome; the last line counts them and names them by line.
   for (const auto& j : judgements) {
-    out << "  " << (j.held() ? "ok    " : "FAILED") << " " << j.what << "\n         " << j.detail
-        << "\n";
+    out << "  " << markOf(j) << " " << j.what << "\n         "
+        << (j.undecided() ? "not decided: " : "") << j.detail << "\n";
   }
-  const auto failed = static_cast<std::ptrdiff_t>(judgements.size()) - held;
-  if (failed == 0) {
-    out << "PASSED: all " << judgements.size() << " expectations hold\n";
-  } else {
+  const auto failed = std::ranges::count_if(judgements, &Judgement::failed);
+  const auto undecided = std::ranges::count_if(judgements, &Judgement::undecided);
+  const std::string openText = std::to_string(undecided) + " not decided (" +
+                               linesOf(judgements, Outcome::Undecided) +
+                               "): the run ended before " +
+                               (undecided == 1 ? "its window closed or its write was played"
+                                               : "their windows closed or their writes were "
+                                                 "played");
+  if (failed > 0) {
     out << "FAILED: " << failed << " of " << judgements.size() << " expectations "
-        << (failed == 1 ? "does" : "do") << " not hold:";
-    for (const auto& j : judgements) {
-      if (!j.held()) out << "\n  " << j.what << "\n    " << j.detail;
-    }
+        << (failed == 1 ? "does" : "do") << " not hold: " << linesOf(judgements, Outcome::Failed);
+    if (undecided > 0) out << "; " << openText;
     out << "\n";
+  } else if (undecided > 0) {
+    out << "NOT DECIDED: " << judgements.size() - static_cast<std::size_t>(undecided) << " of "
+        << judgements.size() << " expectations hold, none fails; " << openText << "\n";
+  } else {
+    out << "PASSED: all " << judgements.size() << " expectations hold\n";
   }
-  return failed == 0;
+  return failed == 0 && undecided == 0;
 }
 
 }  // namespace dedado::tools

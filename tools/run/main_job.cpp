@@ -117,7 +117,7 @@ bool MainJob::over() {
     interruption_ = Interrupted{interruptSignal(), interruptName()};
     story_.record(*interruption_);
   }
-  return interruption_.has_value() || standin::clock::now() >= settings_.end;
+  return interruption_.has_value() || decided_ || standin::clock::now() >= settings_.end;
 }
 
 void MainJob::pauseUntil(std::uint64_t until) {
@@ -172,6 +172,11 @@ void MainJob::scanUntilTheEnd() {
     }
     story_.record(ScanEnded{scanNumber, standin::clock::now() - scanStart, period});
     story_.advance();
+    if (settings_.untilDecided && story_.allDecided()) {
+      decided_ = true;
+      story_.record(AllDecided{});
+      break;
+    }
     pauseUntil(scanStart + period);
   }
   // Writes the run never reached are said, never dropped silently.

@@ -17,7 +17,8 @@ namespace dedado::tools {
 struct JobSettings {
   bool testClock = false;
   std::uint32_t scanMilliseconds = 1000;
-  std::uint64_t end = 0;  // the run length, clock milliseconds
+  std::uint64_t end = 0;      // the run length, clock milliseconds
+  bool untilDecided = false;  // end after the scan at which every expectation is decided
 };
 
 class MainJob {
@@ -44,6 +45,7 @@ class MainJob {
   std::vector<standin::sim::ScenarioEvent> writes_;
   std::size_t nextWrite_ = 0;
   std::optional<Interrupted> interruption_;
+  bool decided_ = false;
 };
 
 }  // namespace dedado::tools

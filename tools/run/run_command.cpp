@@ -147,7 +147,10 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
               {options.trace, options.logPath.has_value(), options.virtualTime,
                options.scanMilliseconds, heading.runLength},
               *output, network);
-  MainJob job(plant, {options.virtualTime, options.scanMilliseconds, heading.runLength}, story);
+  MainJob job(
+      plant,
+      {options.virtualTime, options.scanMilliseconds, heading.runLength, options.untilDecided},
+      story);
   const int code = job.run(host);
   out.flush();
   return code;

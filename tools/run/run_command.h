@@ -21,6 +21,7 @@ struct RunOptions {
   bool fresh = false;                    // remove the driver's files from `directory` first
   bool virtualTime = false;              // the test clock instead of real time
   std::optional<double> seconds;         // how long to run; default: the scenario and 10 s more
+  bool untilDecided = false;             // end after the scan at which every expectation is decided
   std::uint32_t scanMilliseconds = 1000;
   bool trace = false;                  // the driver's detail lines in the timeline too
   std::optional<std::string> logPath;  // every line, unfolded, with every message in hex

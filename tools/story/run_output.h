@@ -77,7 +77,7 @@ struct RunEnd {
   Made made = Made::Ran;
   const RunFacts* facts = nullptr;  // none when the module never loaded
   std::vector<Judgement> judgements;
-  std::string verdict;  // "passed", "failed" or "interrupted"
+  std::string verdict;  // "passed", "failed", "undecided" or "interrupted"
   int exitCode = 0;
   std::uint64_t endedAt = 0;
   // What went wrong with the run itself: why it could not be made, or that the driver's receive

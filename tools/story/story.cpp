@@ -314,11 +314,16 @@ int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded,
   end.facts = &facts_;
   end.endedAt = endedAt;
   end.judgements = verdict_.judge(facts_);
-  const bool passed = std::ranges::all_of(end.judgements, &Judgement::held);
-  end.exitCode = interrupted                    ? exitCodeOfSignal(interrupted->signal)
-                 : passed && receiveThreadEnded ? EXIT_PASSED
-                                                : EXIT_FAILED;
-  end.verdict = end.exitCode == EXIT_PASSED ? "passed" : interrupted ? "interrupted" : "failed";
+  const bool failed = std::ranges::any_of(end.judgements, &Judgement::failed);
+  const bool undecided = std::ranges::any_of(end.judgements, &Judgement::undecided);
+  end.exitCode = interrupted                     ? exitCodeOfSignal(interrupted->signal)
+                 : failed || !receiveThreadEnded ? EXIT_FAILED
+                 : undecided                     ? EXIT_UNDECIDED
+                                                 : EXIT_PASSED;
+  end.verdict = interrupted                      ? "interrupted"
+                : end.exitCode == EXIT_PASSED    ? "passed"
+                : end.exitCode == EXIT_UNDECIDED ? "undecided"
+                                                 : "failed";
   if (!receiveThreadEnded) end.fault = "the driver's receive thread did not end with the host";
   if (interrupted) {
     end.interrupted = "interrupted (" + interrupted->by + "): the verdict covers the run up to " +
@@ -326,6 +331,10 @@ int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded,
   }
   output_.end(end);
   return end.exitCode;
+}
+
+bool Story::allDecided() {
+  return verdict_.allDecided(facts_, standin::clock::now());
 }
 
 int Story::notStarted() {
