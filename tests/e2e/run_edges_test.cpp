@@ -113,6 +113,48 @@ TEST(RunVerdict, UntilDecidedEndsAfterTheScanThatDecidesTheLastExpectation) {
   EXPECT_NE(decided.out.find("PASSED: all 14 expectations hold"), std::string::npos);
 }
 
+TEST(RunWrites, AWriteFromTheCommandLineIsPlayedAndAnsweredLikeTheScenarios) {
+  test::FreshDirectory here;
+  struct Parse {
+    const char* text;
+    bool good;
+    std::uint64_t at;
+  };
+  for (const Parse p : {Parse{"4=1000@5", true, 5000}, Parse{"COMP_SPEED_SP=-2.5", true, 1000},
+                        Parse{"4=1e3@0.25", true, 250}, Parse{"4=", false, 0},
+                        Parse{"=5", false, 0}, Parse{"4=abc", false, 0}, Parse{"4=1@-1", false, 0},
+                        Parse{"4=1@x", false, 0}, Parse{"4", false, 0}}) {
+    std::string why;
+    EXPECT_EQ(parseAdHocWrite(p.text, why).has_value(), p.good) << p.text;
+    if (p.good) {
+      EXPECT_EQ(parseAdHocWrite(p.text, why)->at, p.at) << p.text;
+    } else {
+      EXPECT_NE(why.find("GATE=VALUE@SECONDS"), std::string::npos) << why;
+    }
+  }
+
+  RunOptions options;
+  options.seconds = 8;
+  std::string why;
+  options.writes = {*parseAdHocWrite("COMP_SPEED_SP=1200@3", why), *parseAdHocWrite("12=1", why)};
+  const Outcome run = runDemo(options);
+  EXPECT_NE(run.out.find("17 scenario events (2 of them --write)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[   3.000 s] host    write 1200 to gate 4 COMP_SPEED_SP\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("[   1.000 s] host    write 1 to gate 12 LOAD_PUMP\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  writes: 3: 3 done, 0 refused, 0 failed"), std::string::npos);
+  // The plant's expectation on its own write to gate 4 still means the write at 5 s.
+  EXPECT_NE(run.out.find("done at 5.041 s (the write of 1000 began at 5 s)"), std::string::npos);
+
+  options.writes = {*parseAdHocWrite("NO_SUCH_GATE=1", why)};
+  const Outcome unknown = runDemo(options);
+  EXPECT_EQ(unknown.code, EXIT_USAGE);
+  EXPECT_NE(unknown.errors.find("--write NO_SUCH_GATE=1: the plant has no gate NO_SUCH_GATE"),
+            std::string::npos)
+      << unknown.errors;
+}
+
 // A `dedado run` of the demo plant in real time, in a child process whose temporary directory is
 // `temporary`; its standard output and error come through pipes.
 class ChildRun {

@@ -188,6 +188,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
           },
           ""))
       ->type_name("MS");
+  std::vector<std::string> writes;
+  run->add_option("--write", writes,
+                  "Add a write to the scenario: GATE=VALUE, or GATE=VALUE@SECONDS to play it at "
+                  "that time in seconds (default: 1, when the host has started the driver and "
+                  "compiled the gates); the gate by id or "
+                  "name; repeatable")
+      ->check(strictly(
+          [](const std::string& text) {
+            std::string why;
+            return parseAdHocWrite(text, why) ? std::string{} : why;
+          },
+          ""))
+      ->type_name("GATE=VALUE[@S]")
+      ->allow_extra_args(false);
   run->add_flag("--until-decided", line.run.untilDecided,
                 "End the run after the scan at which every expectation is decided (held or "
                 "failed), instead of at its run length");
@@ -312,6 +326,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     if (!seconds.empty()) line.run.seconds = parseSeconds(seconds, why);
     if (!scanMs.empty()) line.run.scanMilliseconds = *parseWhole(scanMs, 1, 3'600'000, why);
     if (!directory.empty()) line.run.directory = directory;
+    for (const auto& write : writes) line.run.writes.push_back(*parseAdHocWrite(write, why));
     if (!logPath.empty()) line.run.logPath = logPath;
     line.run.view = view == "live"    ? RunView::Live
                     : view == "lines" ? RunView::Lines

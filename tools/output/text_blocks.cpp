@@ -52,8 +52,11 @@ std::vector<std::string> headingLines(const RunHeading& heading) {
   lines.push_back(heading.driver);
   lines.push_back("plant " + heading.plant + ": " + std::to_string(heading.rtus) + " RTUs, " +
                   std::to_string(heading.gates) + " gates, " +
-                  std::to_string(heading.scenarioEvents) + " scenario events, " +
-                  std::to_string(heading.expectations) + " expectations");
+                  std::to_string(heading.scenarioEvents) + " scenario events" +
+                  (heading.adHocWrites != 0
+                       ? " (" + std::to_string(heading.adHocWrites) + " of them --write)"
+                       : std::string()) +
+                  ", " + std::to_string(heading.expectations) + " expectations");
   lines.push_back(
       std::string("clock: ") +
       (heading.testClock ? "the test clock (the same run in no real time)" : "real time") +

@@ -26,6 +26,7 @@ struct RunHeading {
   std::size_t rtus = 0;
   std::size_t gates = 0;
   std::size_t scenarioEvents = 0;
+  std::size_t adHocWrites = 0;  // of the scenario events: writes added with --write
   std::size_t expectations = 0;
   bool testClock = false;
   std::uint32_t scanMilliseconds = 0;
