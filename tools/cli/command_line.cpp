@@ -306,7 +306,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                                                 "Load a plant file as `dedado run` does, without "
                                                 "running it: what it holds, or its first mistake");
   plantCheck->footer(
-      "Exit codes: 0 a plant the run accepts; 2 a plant it refuses (the mistake named with its "
+      "Exit codes: 0 a plant the run accepts; 1 one it accepts but with problems (expectations "
+      "that cannot hold, duplicate gate names, gate ids the driver refuses, no RTU or gate), each "
+      "named; 2 a plant it refuses (the mistake named with its "
       "line and column, as `dedado run` refuses it), a usage error or a file that cannot be "
       "read.");
   plantCheck->add_option("FILE", plantFile, "The plant file")->required();

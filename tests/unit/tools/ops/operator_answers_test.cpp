@@ -232,5 +232,90 @@ TEST(ConfigExplainReading, TheCountsNameEveryLineTheDriverDoesNotRead) {
   EXPECT_NE(out.find("The driver concludes: alarms off"), std::string::npos);
 }
 
+// --- plant check: what a run accepts but cannot do as the plant means it ---
+
+// One RTU with an analog signal without alarm limits and a logical one, two gates on them, and
+// `extra` TOML after them (more gates, events, expectations).
+std::string onePlant(const std::string& extra, const std::string& rtuExtra = "") {
+  return R"([[rtu]]
+name = "TK3"
+address = 12
+)" + rtuExtra +
+         R"(
+  [[rtu.signal]]
+  name = "TK1.LEVEL.PV"
+  msd = 0x0100
+  type = "analog"
+  value = 3.5
+  [[rtu.signal]]
+  name = "LOAD.PUMP.RUN"
+  msd = 0x0110
+  type = "logical"
+[[gate]]
+id = 1
+name = "LEVEL"
+address = "TK3:TK1.LEVEL.PV"
+type = "analog"
+[[gate]]
+id = 2
+name = "PUMP"
+address = "TK3:LOAD.PUMP.RUN"
+type = "logical"
+)" + extra;
+}
+
+TEST(PlantCheckProblems, EachPlantThatCannotRunAsMeantIsFlaggedWithExitOne) {
+  test::resetStandins();
+  test::FreshDirectory directory;
+  struct Case {
+    const char* name;
+    std::string plant;
+    const char* problem;  // nullptr: none, exit 0
+  };
+  const Case cases[] = {
+      {"sound", onePlant(""), nullptr},
+      {"an alarm from a signal that raises none",
+       onePlant("[[expect]]\nkind = \"alarm\"\ngate = 1\n"),
+       "line 24: expects an alarm for gate 1, but its signal TK3:TK1.LEVEL.PV raises none"},
+      {"the same with a scenario alarm: it can hold",
+       onePlant("[[event]]\nat = 2\naction = \"alarm\"\nrtu = \"TK3\"\nsignal = "
+                "\"TK1.LEVEL.PV\"\n[[expect]]\nkind = \"alarm\"\ngate = 1\n"),
+       nullptr},
+      {"a logical value 5", onePlant("[[expect]]\nkind = \"read\"\ngate = 2\nvalue = 5\n"),
+       "line 24: expects the value 5 of logical gate 2 PUMP, whose values are 0 and 1"},
+      {"RBE from an RTU with RBE off", onePlant("[[expect]]\nkind = \"rbe\"\ngate = 1\n"),
+       "line 24: expects RBE reports from RTU TK3, which does not report by exception"},
+      {"RBE switched on by the configuration: it can hold",
+       onePlant("[driver]\nrbe = true\nrbe_rate = 10\n[[expect]]\nkind = \"rbe\"\ngate = 1\n"),
+       nullptr},
+      {"an outage with no offline event",
+       onePlant("[[expect]]\nkind = \"outage\"\nrtu = \"TK3\"\n"),
+       "line 24: expects an outage of RTU TK3, but no scenario event takes it offline"},
+      {"duplicate gate names",
+       onePlant("[[gate]]\nid = 3\nname = \"PUMP\"\naddress = \"TK3:LOAD.PUMP.RUN\"\n"
+                "type = \"logical\"\n"),
+       "gate 3: the name PUMP is another gate's too"},
+      {"gate id 32768",
+       onePlant("[[gate]]\nid = 32768\nname = \"FAR\"\naddress = \"TK3:TK1.LEVEL.PV\"\n"
+                "type = \"analog\"\n"),
+       "gate 32768 (FAR): the driver's gate table ends at 32767"},
+      {"an empty plant", "", "the plant has no RTU and no gate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("plant.toml", c.plant);
+    const Ran ran =
+        run([](auto& out, auto& errors) { return plantCheck("plant.toml", out, errors); });
+    if (c.problem == nullptr) {
+      EXPECT_EQ(ran.code, 0) << ran.out << ran.errors;
+      EXPECT_EQ(ran.out.find("problem"), std::string::npos) << ran.out;
+    } else {
+      EXPECT_EQ(ran.code, 1) << ran.out << ran.errors;
+      EXPECT_NE(ran.out.find(std::string("  problem: ") + c.problem), std::string::npos)
+          << ran.out << ran.errors;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dedado::tools
