@@ -1,6 +1,7 @@
 #include "ops/msd_tools.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -9,9 +10,11 @@
 #include "ops/driver_files.h"
 #include "ops/gate_address.h"
 #include "plant/plant_file.h"
+#include "receive/reply_message.h"
 #include "state/tables.h"
 #include "text/exit_codes.h"
 #include "text/json_text.h"
+#include "text/run_text.h"
 
 namespace dedado::tools {
 
@@ -44,6 +47,20 @@ std::string flagLetters(std::uint8_t flags) {
   if ((flags & FLAG_C) != 0) letters += 'C';
   if ((flags & FLAG_Q) != 0) letters += 'Q';
   return letters.empty() ? "-" : letters;
+}
+
+// The value word as the gate holds it: a float where the flags carry the analog type bits, the
+// state in the upper 16 bits where they carry the logical type; "-" when the record holds no
+// value.
+std::string decodedValue(const GateSlot& gate) {
+  if ((gate.flags & FLAG_HAS_VALUE) == 0) return "-";
+  if ((gate.flags & DT_MASK & ~FLAG_HAS_VALUE) == (DT_ANALOG & ~FLAG_HAS_VALUE)) {
+    float value = 0;
+    static_assert(sizeof value == sizeof gate.value);
+    std::memcpy(&value, &gate.value, sizeof value);
+    return floatNumber(value);
+  }
+  return "state " + std::to_string(gate.value >> 16);
 }
 
 std::string hex(unsigned value, int digits) {
@@ -266,16 +283,17 @@ int msdDump(const std::string& path, MsdFormat format, std::ostream& out, std::o
           << (held.size() == 1 ? " record holds" : " records hold") << " something\n";
       if (held.empty()) break;
       char line[128];
-      std::snprintf(line, sizeof line, "%6s %6s %7s %5s  %-14s %-11s %s\n", "gate", "rtu", "msd",
-                    "db", "status", "flags", "value");
+      std::snprintf(line, sizeof line, "%6s %6s %7s %5s  %-14s %-11s %-11s %s\n", "gate", "rtu",
+                    "msd", "db", "status", "flags", "value", "decoded");
       out << line;
       for (const std::uint32_t id : held) {
         const GateSlot& gate = table->state->gates[id];
         const std::string status = std::to_string(gate.status) + " " + statusName(gate.status);
         const std::string flags = hex(gate.flags, 2) + " " + flagLetters(gate.flags);
-        std::snprintf(line, sizeof line, "%6u %6u %7s %5u  %-14s %-11s %s\n", id,
+        std::snprintf(line, sizeof line, "%6u %6u %7s %5u  %-14s %-11s %-11s %s\n", id,
                       unsigned{gate.rtuAddress}, hex(gate.msd, 4).c_str(), unsigned{gate.dbVersion},
-                      status.c_str(), flags.c_str(), hex(gate.value, 8).c_str());
+                      status.c_str(), flags.c_str(), hex(gate.value, 8).c_str(),
+                      decodedValue(gate).c_str());
         out << line;
       }
       break;

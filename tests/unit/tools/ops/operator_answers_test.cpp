@@ -159,6 +159,27 @@ TEST_F(MsdCheckWithPlant, ARecordOfAnotherSignalOrRtuThanItsGatesAddressIsFlagge
   EXPECT_NE(alone.out.find("is checked only with --plant"), std::string::npos) << alone.out;
 }
 
+TEST_F(MsdCheckWithPlant, DumpDecodesEachValueBesideItsHexWord) {
+  // Records as the driver saves them: the element's type bits in the flags (analog 0x02).
+  auto state = std::make_unique<VpiState>();
+  resetTables(*state);
+  bind(*state, 1, 7, 0x0010, 12);
+  state->gates[1].flags = FLAG_HAS_VALUE | 0x02;  // 412.5
+  bind(*state, 5, 7, 0x0020, 12);
+  state->gates[5].flags = FLAG_HAS_VALUE | FLAG_M;
+  state->gates[5].value = 0x00010000;  // a logical on
+  bind(*state, 6, 7, 0x0021, 12);
+  state->gates[6].flags = 0;  // no value held
+  saveMsdDatabase(*state);
+  const Ran dump = run([](auto& out, auto& errors) {
+    return msdDump(MSD_DATABASE_FILE, MsdFormat::Text, out, errors);
+  });
+  EXPECT_NE(dump.out.find("value       decoded\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("0x43CE4000  412.5\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("0x00010000  state 1\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("0x43CE4000  -\n"), std::string::npos) << dump.out;
+}
+
 // --- config explain: what a person reads and what the driver concludes ---
 
 std::string explain(std::string_view text, std::size_t* traps = nullptr) {
