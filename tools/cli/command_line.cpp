@@ -45,6 +45,37 @@ std::string bannerVersion(const std::string& banner) {
   return {};
 }
 
+// The word of a command line that names no subcommand or option of the level it is at ("dedado
+// runn", "dedado --bogus", "dedado msd dumpp"), where the parser would say only that a
+// subcommand is required. Subcommands without subcommands of their own name their mistakes.
+std::optional<std::string> unknownWord(CLI::App& app, int argc, const char* const* argv) {
+  CLI::App* level = &app;
+  std::string path = "dedado";
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const auto known = level->get_subcommands([](const CLI::App*) { return true; });
+    if (known.empty() || word == "--help" || word == "-h" || word == "--version") {
+      return std::nullopt;
+    }
+    std::string names;
+    for (const CLI::App* sub : known) names += (names.empty() ? "" : ", ") + sub->get_name();
+    if (word.starts_with("-")) {
+      return path + ": unknown option " + word + " (" + path + " takes a subcommand: " + names +
+             ")";
+    }
+    CLI::App* next = nullptr;
+    for (CLI::App* sub : known) {
+      if (sub->get_name() == word) next = sub;
+    }
+    if (next == nullptr) {
+      return path + ": unknown subcommand '" + word + "' (the subcommands: " + names + ")";
+    }
+    level = next;
+    path += " " + word;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> parseSeconds(const std::string& text, std::string& why) {
@@ -313,6 +344,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "read.");
   plantCheck->add_option("FILE", plantFile, "The plant file")->required();
 
+  if (const auto unknown = unknownWord(app, argc, argv)) {
+    errors << *unknown << "\nRun with --help for more information.\n";
+    line.exitCode = EXIT_USAGE;
+    return line;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
