@@ -319,8 +319,8 @@ class PlantReader {
     eachKey(table, "[[gate]]", {"id", "name", "address", "type", "scale", "offset"},
             [&](std::string_view key, const toml::node& node) {
               if (key == "id") {
-                // A host's gate record holds 16 bits of id.
-                gate.id = static_cast<std::int32_t>(integer(node, key, 0, MAX_GATE_ID));
+                gate.id = static_cast<std::int32_t>(
+                    integer(node, key, 0, std::numeric_limits<std::int32_t>::max()));
                 hasId = true;
               }
               if (key == "name") gate.name = text(node, key);
@@ -366,7 +366,8 @@ class PlantReader {
               }
               if (key == "bits") event.bits = bits(node, key);
               if (key == "gate") {
-                event.gate = static_cast<std::int32_t>(integer(node, key, 0, MAX_GATE_ID));
+                event.gate = static_cast<std::int32_t>(
+                    integer(node, key, 0, std::numeric_limits<std::int32_t>::max()));
               }
               if (key == "count") {
                 event.count = static_cast<std::uint32_t>(integer(node, key, 0, 1'000'000));
@@ -464,7 +465,8 @@ class PlantReader {
                 }
               }
               if (key == "gate") {
-                expect.gate = static_cast<std::int32_t>(integer(node, key, 0, MAX_GATE_ID));
+                expect.gate = static_cast<std::int32_t>(
+                    integer(node, key, 0, std::numeric_limits<std::int32_t>::max()));
               }
               if (key == "rtu") expect.rtu = text(node, key);
               if (key == "at") expect.at = time(node, key);

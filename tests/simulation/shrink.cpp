@@ -10,10 +10,10 @@
 
 #include "case_run.h"
 #include "expectations.h"
+#include "host/unique_directory.h"
 #include "plant_draw.h"
 #include "plant_text.h"
 #include "run/run_command.h"
-#include "host/unique_directory.h"
 
 namespace dedado::simulation {
 

@@ -54,6 +54,7 @@ std::optional<Plant> withAdHocWrites(Plant plant, const std::vector<AdHocWrite>&
   // An expectation on "the scenario's write" to a gate means the plant file's write, also when a
   // write added here to the same gate comes first: pin it to the file's write.
   for (auto& expect : plant.expectations) {
+    if (writes.empty()) break;
     if (expect.kind != standin::plant::Expectation::Kind::Write || expect.at) continue;
     for (const auto& event : plant.scenario) {
       if (event.action == standin::sim::ScenarioEvent::Action::Write && expect.gate &&

@@ -217,7 +217,8 @@ TEST_F(MsdPollTest, AGateKeepsItsMsdUntilTheRtuAnswersItsName) {
 
   // Outside a poll a refusal of a read by MSD leaves the MSD be (a stale version, a lost signal:
   // the next poll decides).
-  applyReply(state(), decodeBsiHeader(state().rxHeader), std::vector<std::uint8_t>{0x80, 0x01, 0x04});
+  applyReply(state(), decodeBsiHeader(state().rxHeader),
+             std::vector<std::uint8_t>{0x80, 0x01, 0x04});
   EXPECT_EQ(gate(3).msd, 0x31);
 }
 

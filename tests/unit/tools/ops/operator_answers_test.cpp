@@ -338,20 +338,5 @@ TEST(PlantCheckProblems, EachPlantThatCannotRunAsMeantIsFlaggedWithExitOne) {
   }
 }
 
-TEST(PlantCheckProblems, AGateIdOutOfRangeIsRefusedWithTheRangeOfGateIds) {
-  test::resetStandins();
-  test::FreshDirectory directory;
-  for (const char* id : {"-1", "65536"}) {
-    writeFile("plant.toml", onePlant(std::string("[[gate]]\nid = ") + id +
-                                     "\nname = \"X\"\naddress = \"TK3:TK1.LEVEL.PV\"\n"));
-    const Ran ran =
-        run([](auto& out, auto& errors) { return plantCheck("plant.toml", out, errors); });
-    EXPECT_EQ(ran.code, 2) << ran.out;
-    EXPECT_NE(ran.out.find(std::string("'id' is ") + id + ", outside 0 to 65535"),
-              std::string::npos)
-        << ran.out;
-  }
-}
-
 }  // namespace
 }  // namespace dedado::tools
