@@ -242,8 +242,11 @@ TEST_F(MainJob, APlantOfTheDriversFullSizeRunsWithProgressAndEndsWithinItsScan) 
   EXPECT_TRUE(large.says("write 42 to gate 1 R001_S2\n")) << "on time, between two reads";
   EXPECT_TRUE(
       std::regex_search(large.out, std::regex(R"(gates that never got a value: 2\d{4}: )")));
-  EXPECT_TRUE(large.says("all 255 RTUs more: no communication error") ||
-              large.says("255 RTUs more: no communication error"));
+  // The quiet RTUs are named, the first eight of them, then counted.
+  EXPECT_TRUE(std::regex_search(
+      large.out, std::regex(R"(\n    255 RTUs: (\d+ \(R\d+\), ){7}\d+ \(R\d+\) and 247 more: )"
+                            R"(no communication error)")))
+      << large.out.substr(large.out.find("  RTUs:"), 600);
 }
 
 TEST_F(MainJob, LateWritesSayHowLateAndWritesTheRunNeverReachesAreSaid) {

@@ -97,6 +97,18 @@ TEST(RunVerdict, ARunCutShortLeavesExpectationsUndecidedNotFailed) {
   EXPECT_EQ(occurrences(json.out, "\"outcome\":\"undecided\""), 7u);
 }
 
+TEST(RunSummary, EveryRtuIsNamedAlsoTheQuietOnes) {
+  test::FreshDirectory here;
+  RunOptions options;
+  options.seconds = 10;
+  const Outcome run = runDemo(options);
+  EXPECT_NE(run.out.find("    RTU 7 (COMP): 0 communication errors"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    2 RTUs: 12 (TK3), 21 (WELLS): no communication error, no time-out, "
+                         "no report and no alarm\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(RunVerdict, UntilDecidedEndsAfterTheScanThatDecidesTheLastExpectation) {
   test::FreshDirectory here;
   RunOptions options;

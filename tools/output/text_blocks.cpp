@@ -178,9 +178,15 @@ void printSummary(std::ostream& out, const RunFacts& facts) {
 
   out << "  RTUs:\n";
   std::size_t quiet = 0;
+  std::string quietNames;  // the first of them, by address and name
+  constexpr std::size_t QUIET_NAMED = 8;
   for (const auto& [address, rtu] : facts.rtus()) {
     if (rtu.commErrors == 0 && rtu.timeouts == 0 && rtu.rbeReports == 0 && rtu.alarmMessages == 0 &&
         rtu.reinitRequests == 0) {
+      if (quiet < QUIET_NAMED) {
+        quietNames += (quiet == 0 ? "" : ", ") + std::to_string(address) +
+                      (rtu.name.empty() ? "" : " (" + rtu.name + ")");
+      }
       ++quiet;
       continue;
     }
@@ -208,8 +214,12 @@ void printSummary(std::ostream& out, const RunFacts& facts) {
     out << "\n";
   }
   if (quiet > 0) {
-    out << "    " << (quiet == facts.rtus().size() ? "all " : "") << plural(quiet, "RTU", "RTUs")
-        << (quiet == facts.rtus().size() ? "" : " more")
+    // Each named, so that a reader knows which RTU was quiet.
+    if (quiet > QUIET_NAMED) {
+      quietNames += " and " + std::to_string(quiet - QUIET_NAMED) + " more";
+    }
+    out << "    " << (quiet == facts.rtus().size() && quiet > 1 ? "all " : "")
+        << (quiet == 1 ? "RTU " : std::to_string(quiet) + " RTUs: ") << quietNames
         << ": no communication error, no time-out, no report and no alarm\n";
   }
 
