@@ -130,7 +130,7 @@ TEST_F(MainJob, TheDemoPlantTellsItsStoryAndEveryExpectationHolds) {
   // The same story every time: a second run differs only in its directory's name.
   const Outcome again = run(demoPlant());
   auto story = [](const std::string& text) {
-    return std::regex_replace(text, std::regex("dedado-run-[A-Za-z0-9]{6}"), "dedado-run-X");
+    return std::regex_replace(text, std::regex("dedado-run-[0-9]+-[A-Za-z0-9]{6}"), "dedado-run-X");
   };
   EXPECT_EQ(story(again.out), story(demo.out));
 }
@@ -165,8 +165,10 @@ TEST_F(MainJob, ABrokenExpectationFailsTheRunAndIsNamedWithWhatHappenedInstead) 
     plant.replace(at, c.from.size(), c.to);
     const Outcome broken = run(plant);
     EXPECT_EQ(broken.code, EXIT_FAILED);
-    EXPECT_TRUE(broken.says("FAILED: 1 of 14 expectations does not hold:")) << broken.out;
-    const auto verdict = broken.out.substr(broken.out.find("FAILED: 1 of 14"));
+    EXPECT_TRUE(broken.says("FAILED: 1 of 14 expectations does not hold: line ")) << broken.out;
+    // Each expectation is listed once, the failed one with what happened instead.
+    const auto verdict = broken.out.substr(broken.out.find("\nverdict\n"));
+    EXPECT_EQ(verdict.find("  FAILED "), verdict.rfind("  FAILED ")) << verdict;
     EXPECT_NE(verdict.find(c.named), std::string::npos) << verdict;
     EXPECT_NE(verdict.find(c.why), std::string::npos) << verdict;
   }
@@ -240,8 +242,11 @@ TEST_F(MainJob, APlantOfTheDriversFullSizeRunsWithProgressAndEndsWithinItsScan) 
   EXPECT_TRUE(large.says("write 42 to gate 1 R001_S2\n")) << "on time, between two reads";
   EXPECT_TRUE(
       std::regex_search(large.out, std::regex(R"(gates that never got a value: 2\d{4}: )")));
-  EXPECT_TRUE(large.says("all 255 RTUs more: no communication error") ||
-              large.says("255 RTUs more: no communication error"));
+  // The quiet RTUs are named, the first eight of them, then counted.
+  EXPECT_TRUE(std::regex_search(
+      large.out, std::regex(R"(\n    255 RTUs: (\d+ \(R\d+\), ){7}\d+ \(R\d+\) and 247 more: )"
+                            R"(no communication error)")))
+      << large.out.substr(large.out.find("  RTUs:"), 600);
 }
 
 TEST_F(MainJob, LateWritesSayHowLateAndWritesTheRunNeverReachesAreSaid) {
@@ -317,7 +322,7 @@ TEST_F(MainJob, CtrlCEndsTheRunInOrderWithItsSummary) {
   EXPECT_TRUE(interrupted.says("interrupted (Ctrl-C): the run ends here"));
   EXPECT_TRUE(interrupted.says("driver  DedADO: ShutDown Receive thread"));
   EXPECT_TRUE(interrupted.says("\nsummary\n"));
-  EXPECT_TRUE(interrupted.says("interrupted: the verdict covers the run up to"));
+  EXPECT_TRUE(interrupted.says("interrupted (Ctrl-C): the verdict covers the run up to"));
 }
 
 // ---- the formats for scripts, and the live view ----------------------------------------------

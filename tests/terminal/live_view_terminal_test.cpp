@@ -142,12 +142,12 @@ TEST_F(LiveViewInATerminal, TheLastScreenShowsTheGatesTheRtusAndTheVerdict) {
 TEST_F(LiveViewInATerminal, NoColorGivesNoColourAndFailuresStillShow) {
   // WELLS fails from 20 s: at 30 s it is still offline and its gates' reads have failed.
   const Screen screen = run("NO_COLOR=1", "run --virtual --seconds 30 " + module());
-  EXPECT_EQ(screen.exitLine, "exit 1") << "the expectations after 30 s are not met";
+  EXPECT_EQ(screen.exitLine, "exit 3") << "the expectations after 30 s are not decided";
   EXPECT_TRUE(
       std::regex_search(screen.text, std::regex(R"(\n +21 WELLS +OFFLINE since 20\.184 s +\d+ )")))
       << screen.text;
   EXPECT_TRUE(std::regex_search(screen.text, std::regex(R"(\n +13 W1_FLOW .* failed )")));
-  EXPECT_NE(screen.text.find("FAILED: "), std::string::npos);
+  EXPECT_NE(screen.text.find("NOT DECIDED: "), std::string::npos);
   EXPECT_EQ(screen.withEscapes.find('\x1b'), std::string::npos) << screen.withEscapes;
   EXPECT_EQ(screen.cursorShown, "1\n");
 }

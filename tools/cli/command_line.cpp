@@ -45,6 +45,37 @@ std::string bannerVersion(const std::string& banner) {
   return {};
 }
 
+// The word of a command line that names no subcommand or option of the level it is at ("dedado
+// runn", "dedado --bogus", "dedado msd dumpp"), where the parser would say only that a
+// subcommand is required. Subcommands without subcommands of their own name their mistakes.
+std::optional<std::string> unknownWord(CLI::App& app, int argc, const char* const* argv) {
+  CLI::App* level = &app;
+  std::string path = "dedado";
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const auto known = level->get_subcommands([](const CLI::App*) { return true; });
+    if (known.empty() || word == "--help" || word == "-h" || word == "--version") {
+      return std::nullopt;
+    }
+    std::string names;
+    for (const CLI::App* sub : known) names += (names.empty() ? "" : ", ") + sub->get_name();
+    if (word.starts_with("-")) {
+      return path + ": unknown option " + word + " (" + path + " takes a subcommand: " + names +
+             ")";
+    }
+    CLI::App* next = nullptr;
+    for (CLI::App* sub : known) {
+      if (sub->get_name() == word) next = sub;
+    }
+    if (next == nullptr) {
+      return path + ": unknown subcommand '" + word + "' (the subcommands: " + names + ")";
+    }
+    level = next;
+    path += " " + word;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> parseSeconds(const std::string& text, std::string& why) {
@@ -117,7 +148,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
              std::to_string(EXIT_USAGE) +
              " a usage error or an input the command cannot use (a plant file it refuses, a file "
              "it cannot read, an output it cannot write); " +
-             std::to_string(EXIT_INTERRUPTED) + " interrupted by Ctrl-C.");
+             std::to_string(EXIT_UNDECIDED) +
+             " no expectation failed but one is not decided (the run ended first); " +
+             "128 + the signal: ended by a signal (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP; 141 the "
+             "output closed).");
   app.set_version_flag(
       "--version", [] { return versionText(DEDADO_DEFAULT_MODULE); },
       "Print the command's and the module's versions and exit");
@@ -139,8 +173,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
       "redrawn in place (--view lines for the timeline's lines; NO_COLOR for no colour); "
       "--format json or csv is for scripts.\n"
       "Exit codes: 0 every expectation holds; 1 one does not (each is named), or the run could "
-      "not be made; 2 a usage error or a plant file it refuses; 130 interrupted by Ctrl-C (after "
-      "the summary).");
+      "not be made; 3 none fails but one is not decided (the run ended before its window closed "
+      "or its write was played); 2 a usage error, a plant file it refuses or a working directory "
+      "the driver's "
+      "files cannot be written in; 128 + the signal: ended by Ctrl-C (130), SIGTERM (143) or "
+      "SIGHUP (129) after the summary, or by a closed output (141).");
   std::string seconds;
   std::string scanMs;
   std::string directory;
@@ -183,6 +220,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
           },
           ""))
       ->type_name("MS");
+  std::vector<std::string> writes;
+  run->add_option("--write", writes,
+                  "Add a write to the scenario: GATE=VALUE, or GATE=VALUE@SECONDS to play it at "
+                  "that time in seconds (default: 1, when the host has started the driver and "
+                  "compiled the gates); the gate by id or "
+                  "name; repeatable")
+      ->check(strictly(
+          [](const std::string& text) {
+            std::string why;
+            return parseAdHocWrite(text, why) ? std::string{} : why;
+          },
+          ""))
+      ->type_name("GATE=VALUE[@S]")
+      ->allow_extra_args(false);
+  run->add_flag("--until-decided", line.run.untilDecided,
+                "End the run after the scan at which every expectation is decided (held or "
+                "failed), instead of at its run length");
   run->add_flag("--virtual", line.run.virtualTime,
                 "Run on the test clock: the same run in no real time");
   run->add_flag("--trace", line.run.trace, "Show the driver's detail log lines too");
@@ -290,11 +344,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
                                                 "Load a plant file as `dedado run` does, without "
                                                 "running it: what it holds, or its first mistake");
   plantCheck->footer(
-      "Exit codes: 0 a plant the run accepts; 2 a plant it refuses (the mistake named with its "
+      "Exit codes: 0 a plant the run accepts; 1 one it accepts but with problems (expectations "
+      "that cannot hold, duplicate gate names, gate ids the driver refuses, no RTU or gate), each "
+      "named; 2 a plant it refuses (the mistake named with its "
       "line and column, as `dedado run` refuses it), a usage error or a file that cannot be "
       "read.");
   plantCheck->add_option("FILE", plantFile, "The plant file")->required();
 
+  if (const auto unknown = unknownWord(app, argc, argv)) {
+    errors << *unknown << "\nRun with --help for more information.\n";
+    line.exitCode = EXIT_USAGE;
+    return line;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -310,6 +371,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::ostream& ou
     if (!seconds.empty()) line.run.seconds = parseSeconds(seconds, why);
     if (!scanMs.empty()) line.run.scanMilliseconds = *parseWhole(scanMs, 1, 3'600'000, why);
     if (!directory.empty()) line.run.directory = directory;
+    for (const auto& write : writes) line.run.writes.push_back(*parseAdHocWrite(write, why));
     if (!logPath.empty()) line.run.logPath = logPath;
     if (!reportPath.empty()) line.run.reportPath = reportPath;
     line.run.view = view == "live"    ? RunView::Live

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "host/input_file.h"
 #include "lifecycle/config_file.h"
 #include "lifecycle/config_lines.h"
 #include "lifecycle/start.h"
@@ -131,12 +132,89 @@ void rateTraps(const ExaminedLine& line, const std::string& raw, std::vector<std
   }
 }
 
+// The raw line without its leading blanks: what a person reads first.
+std::string leading(const std::string& raw) {
+  std::size_t at = 0;
+  while (at < raw.size() && (raw[at] == ' ' || raw[at] == '\t')) ++at;
+  return raw.substr(at);
+}
+
+// The mark a person takes for a comment at the start of a line ("#", ";", "//", "--", "'",
+// "REM"), or nothing. The driver knows no comments: it searches every line.
+std::optional<std::string> commentMark(const std::string& raw) {
+  const std::string text = leading(raw);
+  for (const std::string mark : {"#", ";", "//", "--", "'", "!"}) {
+    if (text.starts_with(mark)) return mark;
+  }
+  if (upper(text.substr(0, 4)) == "REM " || upper(text) == "REM") return text.substr(0, 3);
+  return std::nullopt;
+}
+
+// The longer word a keyword is part of ("NOALARM", "ALARMS"), when it is.
+std::optional<std::string> wordHolding(const std::string& kept, const std::string& keyword) {
+  const std::size_t at = kept.find(keyword);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t begin = at;
+  while (begin > 0 && isLetter(kept[begin - 1])) --begin;
+  std::size_t end = at + keyword.size();
+  while (end < kept.size() && isLetter(kept[end])) ++end;
+  if (begin == at && end == at + keyword.size()) return std::nullopt;
+  return kept.substr(begin, end - begin);
+}
+
+// Traps of a line that a person reads as a setting the driver does not take, or takes otherwise:
+// a would-be comment that still switches something, a keyword inside a longer word, a line
+// without "=" (or with another separator) that does nothing.
+void readingTraps(const ExaminedLine& line, const std::string& raw, bool acts,
+                  std::vector<std::string>& traps) {
+  std::string switched;
+  if (line.after.alarmsOn != line.before.alarmsOn) switched = "switches alarms on";
+  if (line.after.rbeOn != line.before.rbeOn || line.after.rbeRate != line.before.rbeRate) {
+    switched += std::string(switched.empty() ? "" : " and ") + "switches RBE on";
+  }
+  if (switched.empty() && acts) switched = "still counts";
+  if (const auto mark = commentMark(raw); mark && acts) {
+    traps.push_back("the line looks like a comment (\"" + *mark +
+                    "\"), but the driver has no comments: it searches every line, and this one " +
+                    switched + ". Remove the line to leave it out");
+  }
+  if (acts) {
+    for (const std::string keyword : {"ALARM", "RBE"}) {
+      if (const auto word = wordHolding(line.kept, keyword)) {
+        traps.push_back("\"" + keyword + "\" is part of \"" + *word +
+                        "\": the driver finds the keyword anywhere in the line, so this line " +
+                        switched);
+      }
+    }
+  }
+  const bool hasKeyword =
+      line.kept.find("ALARM") != std::string::npos || line.kept.find("RBE") != std::string::npos;
+  if (!hasKeyword || line.kept.find('=') != std::string::npos) return;
+  // Without "=" nothing switches. The character right after the keyword tells the separator a
+  // person meant ("RBE:ON,30").
+  const std::size_t keywordAt = std::min(line.kept.find("ALARM"), line.kept.find("RBE"));
+  const std::size_t after = keywordAt + (line.kept.compare(keywordAt, 3, "RBE") == 0 ? 3 : 5);
+  const char next = after < line.kept.size() ? line.kept[after] : '\0';
+  if (next != '\0' && std::ispunct(static_cast<unsigned char>(next)) != 0) {
+    traps.push_back(
+        std::string("the driver reads only \"=\" between the keyword and \"ON\": the \"") + next +
+        "\" is no separator to it, and this line does nothing. Write \"" +
+        line.kept.substr(keywordAt, after - keywordAt) + "=" + line.kept.substr(after + 1) + "\"");
+  } else {
+    traps.push_back(
+        "this line has no \"=\": the driver switches only on an \"ON\" after the line's first "
+        "\"=\", so this line does nothing");
+  }
+}
+
 std::vector<std::string> trapsOf(const ExaminedLine& line, const std::string& raw) {
   std::vector<std::string> traps;
-  lowerCaseTraps(line.kept, traps);
+  // A would-be comment that mentions a keyword in lower case means no setting.
+  if (!commentMark(raw)) lowerCaseTraps(line.kept, traps);
   const std::size_t on = onPosition(line.kept);
   const bool hasAlarm = line.kept.find("ALARM") != std::string::npos;
   const bool hasRbe = line.kept.find("RBE") != std::string::npos;
+  readingTraps(line, raw, on != std::string::npos && (hasAlarm || hasRbe), traps);
   if (on != std::string::npos && (hasAlarm || hasRbe)) {
     if (const auto word = wordAround(line.kept, on)) {
       traps.push_back("the \"ON\" that switches " +
@@ -154,7 +232,7 @@ std::vector<std::string> trapsOf(const ExaminedLine& line, const std::string& ra
     }
     if (hasRbe) rateTraps(line, raw, traps);
   }
-  if (on == std::string::npos) {
+  if (on == std::string::npos && line.kept.find('=') != std::string::npos) {
     if (hasAlarm && line.before.alarmsOn != 0) {
       traps.push_back(
           "this does not switch alarms off: no line does, once one has switched "
@@ -212,22 +290,26 @@ std::size_t explainConfig(const std::string& name, std::span<const std::uint8_t>
   splitter.feed(read, sink);
   if (whole) splitter.finish(sink);
 
-  std::vector<std::string> raws;
+  // Every line of the bytes given (the whole file, when it was read whole), as a person sees them.
+  std::vector<std::span<const std::uint8_t>> rawBytes;
   std::size_t begin = 0;
-  for (std::size_t i = 0; i <= read.size(); ++i) {
-    if (i == read.size() || read[i] == '\n') {
-      if (i < read.size() || begin < read.size()) {
-        raws.push_back(printable(read.subspan(begin, i - begin)));
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i == bytes.size() || bytes[i] == '\n') {
+      if (i < bytes.size() || begin < bytes.size()) {
+        rawBytes.push_back(bytes.subspan(begin, i - begin));
       }
       begin = i + 1;
     }
   }
-
-  out << name << ": " << fileSize << " bytes, " << raws.size()
-      << (raws.size() == 1 ? " line" : " lines") << "; start-up sets " << settingsText(start)
-      << "\n";
-  std::size_t trapCount = 0;
+  std::vector<std::string> raws;
+  for (const auto& raw : rawBytes) raws.push_back(printable(raw));
+  const bool allGiven = bytes.size() >= fileSize;
   const auto& lines = sink.lines();
+
+  out << name << ": " << fileSize << " bytes, " << raws.size() << (allGiven ? "" : " or more")
+      << (raws.size() == 1 ? " line" : " lines") << " in the file, " << lines.size()
+      << " read by the driver; start-up sets " << settingsText(start) << "\n";
+  std::size_t trapCount = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ExaminedLine& line = lines[i];
     const std::string& raw = i < raws.size() ? raws[i] : line.kept;
@@ -252,10 +334,39 @@ std::size_t explainConfig(const std::string& name, std::span<const std::uint8_t>
         << CONFIG_FILE_MAX << " bytes of the file, and line " << cut << " runs past them\n";
     ++trapCount;
   } else if (raws.size() > lines.size()) {
+    std::size_t left = 0;
+    for (const std::uint8_t c : rawBytes.back()) left += c >= 0x21 && c <= 0x7F ? 1 : 0;
     out << "line " << raws.size() << ": \"" << raws.back()
         << "\": not read. A last line without a line feed counts only with 3 or more "
-           "characters\n";
+           "characters; "
+        << left << (left == 1 ? " character is" : " characters are")
+        << " left of it once blanks, carriage returns and other control characters are "
+           "dropped\n";
     ++trapCount;
+  }
+  // Each line not read, by its number: a setting there is lost. Lines that hold nothing a person
+  // would read are counted, and past the first 100 only those naming a keyword are shown.
+  constexpr std::size_t SHOWN_UNREAD = 100;
+  std::size_t shown = 0;
+  std::size_t notShown = 0;
+  for (std::size_t i = lines.size(); i < raws.size() && !whole; ++i) {
+    std::string kept;
+    for (const std::uint8_t c : rawBytes[i]) {
+      if (c >= 0x21 && c <= 0x7F) kept += static_cast<char>(c);
+    }
+    const bool keyword = upper(kept).find("ALARM") != std::string::npos ||
+                         upper(kept).find("RBE") != std::string::npos;
+    if (kept.empty() || (shown >= SHOWN_UNREAD && !keyword)) {
+      ++notShown;
+      continue;
+    }
+    out << "  not read: line " << i + 1 << ": \"" << raws[i] << "\""
+        << (keyword ? ": what it says is lost" : "") << "\n";
+    ++shown;
+  }
+  if (notShown != 0) {
+    out << "  not read: " << notShown << " more " << (notShown == 1 ? "line" : "lines")
+        << " without a keyword\n";
   }
   for (const auto& logged : driverLog) out << "driver log: " << logged << "\n";
 
@@ -276,7 +387,9 @@ std::size_t explainConfig(const std::string& name, std::span<const std::uint8_t>
 
 int configExplain(const std::string& path, std::ostream& out, std::ostream& errors) {
   std::string error;
-  const auto start = readFileStart(path, CONFIG_FILE_MAX + 1, error);
+  // The whole file (up to the command's cap), so that every line the driver does not read can be
+  // named; the driver's own read is given the same bytes and stops at its cap.
+  const auto start = readFileStart(path, static_cast<std::size_t>(INPUT_FILE_CAP), error);
   if (!start) {
     errors << "dedado config explain: " << error
            << " (without a readable \"dedADO.int\" the driver runs with alarms and RBE off)\n";

@@ -2,42 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+
+#include "host/input_file.h"
 
 namespace dedado::tools {
 
-namespace fs = std::filesystem;
-
 std::optional<FileStart> readFileStart(const std::string& path, std::size_t most,
                                        std::string& error) {
-  std::error_code failed;
-  const auto status = fs::status(path, failed);
-  if (failed || !fs::exists(status)) {
-    error = path + ": no such file";
-    return std::nullopt;
-  }
-  // A FIFO or a device would block or never end; the driver refuses them too.
-  if (!fs::is_regular_file(status)) {
-    error = path + ": " + (fs::is_directory(status) ? "a directory" : "not a regular file") +
-            " (the driver reads only a regular file)";
-    return std::nullopt;
-  }
-  FileStart start;
-  start.size = fs::file_size(path, failed);
-  std::ifstream file(path, std::ios::binary);
-  if (failed || !file) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  start.bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(start.size, most)));
-  file.read(reinterpret_cast<char*>(start.bytes.data()),
-            static_cast<std::streamsize>(start.bytes.size()));
-  if (static_cast<std::size_t>(file.gcount()) != start.bytes.size()) {
-    error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  return start;
+  auto start = readInputStart(path, most, error);
+  if (!start) return std::nullopt;
+  return FileStart{std::move(start->bytes), start->size};
 }
 
 platform::FileHandle BytesAsFile::createNew(const char* /*name*/) const {

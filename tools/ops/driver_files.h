@@ -19,8 +19,9 @@ struct FileStart {
   std::uintmax_t size = 0;          // the whole file's
 };
 
-// The first `most` bytes of a regular file and its size; nothing and `error` ("no such file", "a
-// directory, not a regular file", ...) otherwise.
+// The first `most` bytes of a regular file and its size, read as every input of the command is
+// (host/input_file.h: never blocking, never past the cap); nothing and `error` ("no such file",
+// "a directory, not a regular file", ...) otherwise.
 std::optional<FileStart> readFileStart(const std::string& path, std::size_t most,
                                        std::string& error);
 

@@ -1,15 +1,20 @@
 #include "ops/msd_tools.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "host/input_file.h"
 #include "ops/driver_files.h"
+#include "ops/gate_address.h"
 #include "plant/plant_file.h"
+#include "receive/reply_message.h"
 #include "state/tables.h"
 #include "text/exit_codes.h"
 #include "text/json_text.h"
+#include "text/run_text.h"
 
 namespace dedado::tools {
 
@@ -42,6 +47,20 @@ std::string flagLetters(std::uint8_t flags) {
   if ((flags & FLAG_C) != 0) letters += 'C';
   if ((flags & FLAG_Q) != 0) letters += 'Q';
   return letters.empty() ? "-" : letters;
+}
+
+// The value word as the gate holds it: a float where the flags carry the analog type bits, the
+// state in the upper 16 bits where they carry the logical type; "-" when the record holds no
+// value.
+std::string decodedValue(const GateSlot& gate) {
+  if ((gate.flags & FLAG_HAS_VALUE) == 0) return "-";
+  if ((gate.flags & DT_MASK & ~FLAG_HAS_VALUE) == (DT_ANALOG & ~FLAG_HAS_VALUE)) {
+    float value = 0;
+    static_assert(sizeof value == sizeof gate.value);
+    std::memcpy(&value, &gate.value, sizeof value);
+    return floatNumber(value);
+  }
+  return "state " + std::to_string(gate.value >> 16);
 }
 
 std::string hex(unsigned value, int digits) {
@@ -124,6 +143,79 @@ std::string gateList(const std::vector<std::uint32_t>& gates) {
   return text;
 }
 
+const standin::sim::Signal* signalByMsd(const standin::sim::RtuConfig& rtu, std::uint16_t msd) {
+  for (const auto& signal : rtu.signals) {
+    if (signal.msd == msd) return &signal;
+  }
+  return nullptr;
+}
+
+// What a stale record does, and what mends it: the MSD poll of the RTU the gate's address names
+// (a write to its "!!" gate, the poll gate named when the plant has one), or a run from no file.
+std::string remedy(const standin::plant::Plant& plant, const std::string& rtuName) {
+  for (const auto& gate : plant.gates) {
+    const auto named = namedByAddress(gate.address);
+    if (named && !named->signal && named->rtu == upperCase(rtuName)) {
+      return "mend it with an MSD poll of " + rtuName + " (a write to gate " +
+             std::to_string(gate.id) + " \"" + gate.address + "\") or `dedado run --fresh`";
+    }
+  }
+  return "mend it with an MSD poll of " + rtuName + " (a write to a gate \"!!" + rtuName +
+         "\") or `dedado run --fresh`";
+}
+
+// A record whose MSD belongs to another signal than its gate's address names: the driver reads,
+// and takes alarms and reports, by the saved MSD until it learns the gate's MSD again, so the gate
+// gets the other signal's values. Only the plant knows which signal an MSD is.
+void checkSignalsOfGates(const VpiState& state, const standin::plant::Plant& plant,
+                         Findings& findings) {
+  std::map<std::string, const standin::sim::RtuConfig*> rtusByName;
+  std::map<std::uint16_t, const standin::sim::RtuConfig*> rtusByAddress;
+  for (const auto& rtu : plant.rtus) {
+    rtusByName[upperCase(rtu.name)] = &rtu;
+    rtusByAddress[rtu.address] = &rtu;
+  }
+  for (const auto& gate : plant.gates) {
+    if (gate.id < 0 || static_cast<std::uint32_t>(gate.id) >= GATE_TABLE_SIZE) continue;
+    const GateSlot& record = state.gates[static_cast<std::uint32_t>(gate.id)];
+    if (record.rtuAddress == 0 || record.rtuAddress == RTU_FREE || record.msd == 0) continue;
+    const auto named = namedByAddress(gate.address);
+    if (!named || !named->signal) continue;
+    const auto addressed = rtusByName.find(named->rtu);
+    if (addressed == rtusByName.end()) continue;  // refused at compile; noted by `plant check`
+    const standin::sim::RtuConfig& rtu = *addressed->second;
+    const std::string gateName =
+        "gate " + std::to_string(gate.id) + " " + gate.name + " (address " + gate.address + ")";
+    const auto recordRtu = rtusByAddress.find(record.rtuAddress);
+    const std::string recordRtuName =
+        std::to_string(record.rtuAddress) +
+        (recordRtu != rtusByAddress.end() ? " (" + recordRtu->second->name + ")" : "");
+    if (record.rtuAddress != rtu.address) {
+      const standin::sim::Signal* other =
+          recordRtu != rtusByAddress.end() ? signalByMsd(*recordRtu->second, record.msd) : nullptr;
+      findings.add("records of another RTU than their gate's address names",
+                   gateName + ": the record holds MSD " + hex(record.msd, 4) + " of RTU " +
+                       recordRtuName + (other != nullptr ? ", its signal " + other->name : "") +
+                       "; the address names " + rtu.name + ":" + *named->signal + " of RTU " +
+                       std::to_string(rtu.address) +
+                       " (the compile forgets this MSD and learns the gate's by name; `dedado "
+                       "run --fresh` starts without the file)");
+      continue;
+    }
+    // An MSD is a signal of the database version it was learnt under; the plant knows the RTU's
+    // first version only, and a record of another version is flagged as such.
+    if (record.dbVersion != rtu.dbVersion) continue;
+    const standin::sim::Signal* signal = signalByMsd(rtu, record.msd);
+    if (signal == nullptr || upperCase(signal->name) == *named->signal) continue;
+    findings.add("MSDs of another signal than their gate's address names",
+                 gateName + ": MSD " + hex(record.msd, 4) + " is " + rtu.name + ":" + signal->name +
+                     ", not " + *named->signal + ": the gate gets " + signal->name +
+                     "'s values, alarms and reports until its MSD is learnt "
+                     "again; " +
+                     remedy(plant, rtu.name));
+  }
+}
+
 void checkAgainstPlant(const VpiState& state, const standin::plant::Plant& plant,
                        Findings& findings) {
   std::map<std::uint16_t, const standin::sim::RtuConfig*> rtus;
@@ -191,16 +283,17 @@ int msdDump(const std::string& path, MsdFormat format, std::ostream& out, std::o
           << (held.size() == 1 ? " record holds" : " records hold") << " something\n";
       if (held.empty()) break;
       char line[128];
-      std::snprintf(line, sizeof line, "%6s %6s %7s %5s  %-14s %-11s %s\n", "gate", "rtu", "msd",
-                    "db", "status", "flags", "value");
+      std::snprintf(line, sizeof line, "%6s %6s %7s %5s  %-14s %-11s %-11s %s\n", "gate", "rtu",
+                    "msd", "db", "status", "flags", "value", "decoded");
       out << line;
       for (const std::uint32_t id : held) {
         const GateSlot& gate = table->state->gates[id];
         const std::string status = std::to_string(gate.status) + " " + statusName(gate.status);
         const std::string flags = hex(gate.flags, 2) + " " + flagLetters(gate.flags);
-        std::snprintf(line, sizeof line, "%6u %6u %7s %5u  %-14s %-11s %s\n", id,
+        std::snprintf(line, sizeof line, "%6u %6u %7s %5u  %-14s %-11s %-11s %s\n", id,
                       unsigned{gate.rtuAddress}, hex(gate.msd, 4).c_str(), unsigned{gate.dbVersion},
-                      status.c_str(), flags.c_str(), hex(gate.value, 8).c_str());
+                      status.c_str(), flags.c_str(), hex(gate.value, 8).c_str(),
+                      decodedValue(gate).c_str());
         out << line;
       }
       break;
@@ -284,7 +377,13 @@ int msdCheck(const std::string& path, const std::optional<std::string>& plantPat
              std::ostream& out, std::ostream& errors) {
   std::optional<standin::plant::Plant> plant;
   if (plantPath) {
-    auto loaded = standin::plant::loadPlantFile(*plantPath);
+    std::string error;
+    const auto text = readInputText(*plantPath, error);
+    if (!text) {
+      errors << "dedado msd check: " << error << "\n";
+      return EXIT_USAGE;
+    }
+    auto loaded = standin::plant::parsePlant(*text, *plantPath);
     if (!loaded.plant) {
       errors << "dedado msd check: " << loaded.error << "\n";
       return EXIT_USAGE;
@@ -350,19 +449,27 @@ int msdCheck(const std::string& path, const std::optional<std::string>& plantPat
                  "records bound to " + std::to_string(rtus.size()) +
                      " RTUs; the driver's RTU table holds " + std::to_string(RTU_TABLE_SIZE));
   }
-  if (plant) checkAgainstPlant(state, *plant, findings);
+  if (plant) {
+    checkAgainstPlant(state, *plant, findings);
+    checkSignalsOfGates(state, *plant, findings);
+  }
 
   out << path << ": " << sizeText(*table) << "; " << held << " records hold something, of "
       << rtus.size() << (rtus.size() == 1 ? " RTU" : " RTUs");
   if (plantPath) out << "; checked against the plant " << *plantPath;
   out << "\n";
+  const char* plantNeeded =
+      "(whether each record's MSD is the signal its gate's address names, or of another RTU, is "
+      "checked only with --plant: only the plant knows its signals)\n";
   if (findings.count() == 0) {
     out << "nothing looks wrong\n";
+    if (!plantPath) out << plantNeeded;
     return out ? EXIT_PASSED : EXIT_USAGE;
   }
   findings.print(out);
   out << findings.count() << (findings.count() == 1 ? " thing looks" : " things look")
       << " wrong\n";
+  if (!plantPath) out << plantNeeded;
   return out ? EXIT_FAILED : EXIT_USAGE;
 }
 

@@ -52,8 +52,11 @@ std::vector<std::string> headingLines(const RunHeading& heading) {
   lines.push_back(heading.driver);
   lines.push_back("plant " + heading.plant + ": " + std::to_string(heading.rtus) + " RTUs, " +
                   std::to_string(heading.gates) + " gates, " +
-                  std::to_string(heading.scenarioEvents) + " scenario events, " +
-                  std::to_string(heading.expectations) + " expectations");
+                  std::to_string(heading.scenarioEvents) + " scenario events" +
+                  (heading.adHocWrites != 0
+                       ? " (" + std::to_string(heading.adHocWrites) + " of them --write)"
+                       : std::string()) +
+                  ", " + std::to_string(heading.expectations) + " expectations");
   lines.push_back(
       std::string("clock: ") +
       (heading.testClock ? "the test clock (the same run in no real time)" : "real time") +
@@ -175,9 +178,15 @@ void printSummary(std::ostream& out, const RunFacts& facts) {
 
   out << "  RTUs:\n";
   std::size_t quiet = 0;
+  std::string quietNames;  // the first of them, by address and name
+  constexpr std::size_t QUIET_NAMED = 8;
   for (const auto& [address, rtu] : facts.rtus()) {
     if (rtu.commErrors == 0 && rtu.timeouts == 0 && rtu.rbeReports == 0 && rtu.alarmMessages == 0 &&
         rtu.reinitRequests == 0) {
+      if (quiet < QUIET_NAMED) {
+        quietNames += (quiet == 0 ? "" : ", ") + std::to_string(address) +
+                      (rtu.name.empty() ? "" : " (" + rtu.name + ")");
+      }
       ++quiet;
       continue;
     }
@@ -205,8 +214,12 @@ void printSummary(std::ostream& out, const RunFacts& facts) {
     out << "\n";
   }
   if (quiet > 0) {
-    out << "    " << (quiet == facts.rtus().size() ? "all " : "") << plural(quiet, "RTU", "RTUs")
-        << (quiet == facts.rtus().size() ? "" : " more")
+    // Each named, so that a reader knows which RTU was quiet.
+    if (quiet > QUIET_NAMED) {
+      quietNames += " and " + std::to_string(quiet - QUIET_NAMED) + " more";
+    }
+    out << "    " << (quiet == facts.rtus().size() && quiet > 1 ? "all " : "")
+        << (quiet == 1 ? "RTU " : std::to_string(quiet) + " RTUs: ") << quietNames
         << ": no communication error, no time-out, no report and no alarm\n";
   }
 
@@ -227,29 +240,59 @@ void printSummary(std::ostream& out, const RunFacts& facts) {
   }
 }
 
+namespace {
+
+// "line 443" or "lines 443, 460 and 471": the expectations of one outcome, by their lines.
+std::string linesOf(const std::vector<Judgement>& judgements, Outcome outcome) {
+  std::vector<std::size_t> lines;
+  for (const auto& j : judgements) {
+    if (j.outcome == outcome) lines.push_back(j.line);
+  }
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+    text += std::to_string(lines[i]);
+  }
+  return text;
+}
+
+const char* markOf(const Judgement& j) {
+  return j.held() ? "ok    " : j.failed() ? "FAILED" : "open  ";
+}
+
+}  // namespace
+
 bool printVerdict(std::ostream& out, const std::vector<Judgement>& judgements) {
-  const auto held = std::ranges::count_if(judgements, &Judgement::held);
   out << "\nverdict\n";
   if (judgements.empty()) {
     out << "  the plant states no expectations: nothing was checked\n";
     return true;
   }
+  // Each expectation once, with its outcome; the last line counts them and names them by line.
   for (const auto& j : judgements) {
-    out << "  " << (j.held() ? "ok    " : "FAILED") << " " << j.what << "\n         " << j.detail
-        << "\n";
+    out << "  " << markOf(j) << " " << j.what << "\n         "
+        << (j.undecided() ? "not decided: " : "") << j.detail << "\n";
   }
-  const auto failed = static_cast<std::ptrdiff_t>(judgements.size()) - held;
-  if (failed == 0) {
-    out << "PASSED: all " << judgements.size() << " expectations hold\n";
-  } else {
+  const auto failed = std::ranges::count_if(judgements, &Judgement::failed);
+  const auto undecided = std::ranges::count_if(judgements, &Judgement::undecided);
+  const std::string openText = std::to_string(undecided) + " not decided (" +
+                               linesOf(judgements, Outcome::Undecided) +
+                               "): the run ended before " +
+                               (undecided == 1 ? "its window closed or its write was played"
+                                               : "their windows closed or their writes were "
+                                                 "played");
+  if (failed > 0) {
     out << "FAILED: " << failed << " of " << judgements.size() << " expectations "
-        << (failed == 1 ? "does" : "do") << " not hold:";
-    for (const auto& j : judgements) {
-      if (!j.held()) out << "\n  " << j.what << "\n    " << j.detail;
-    }
+        << (failed == 1 ? "does" : "do") << " not hold: " << linesOf(judgements, Outcome::Failed);
+    if (undecided > 0) out << "; " << openText;
     out << "\n";
+  } else if (undecided > 0) {
+    out << "NOT DECIDED: " << judgements.size() - static_cast<std::size_t>(undecided) << " of "
+        << judgements.size() << " expectations hold, none fails; " << openText << "\n";
+  } else {
+    out << "PASSED: all " << judgements.size() << " expectations hold\n";
   }
-  return failed == 0;
+  return failed == 0 && undecided == 0;
 }
 
 }  // namespace dedado::tools

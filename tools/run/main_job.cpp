@@ -113,11 +113,11 @@ void MainJob::playDueWrites() {
 }
 
 bool MainJob::over() {
-  if (interrupted() && !interruptSeen_) {
-    interruptSeen_ = true;
-    story_.record(Interrupted{});
+  if (interrupted() && !interruption_) {
+    interruption_ = Interrupted{interruptSignal(), interruptName()};
+    story_.record(*interruption_);
   }
-  return interruptSeen_ || standin::clock::now() >= settings_.end;
+  return interruption_.has_value() || decided_ || standin::clock::now() >= settings_.end;
 }
 
 void MainJob::pauseUntil(std::uint64_t until) {
@@ -172,6 +172,11 @@ void MainJob::scanUntilTheEnd() {
     }
     story_.record(ScanEnded{scanNumber, standin::clock::now() - scanStart, period});
     story_.advance();
+    if (settings_.untilDecided && story_.allDecided()) {
+      decided_ = true;
+      story_.record(AllDecided{});
+      break;
+    }
     pauseUntil(scanStart + period);
   }
   // Writes the run never reached are said, never dropped silently.
@@ -188,7 +193,7 @@ int MainJob::finish() {
   standin::host::requestStop();
   const bool ended = standin::host::waitForClientsRemoved(1);
   host_->stop();
-  return story_.finish(endedAt, ended, interruptSeen_);
+  return story_.finish(endedAt, ended, interruption_);
 }
 
 }  // namespace dedado::tools

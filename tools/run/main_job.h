@@ -17,7 +17,8 @@ namespace dedado::tools {
 struct JobSettings {
   bool testClock = false;
   std::uint32_t scanMilliseconds = 1000;
-  std::uint64_t end = 0;  // the run length, clock milliseconds
+  std::uint64_t end = 0;      // the run length, clock milliseconds
+  bool untilDecided = false;  // end after the scan at which every expectation is decided
 };
 
 class MainJob {
@@ -43,7 +44,8 @@ class MainJob {
   std::map<std::int32_t, HostGate> gates_;
   std::vector<standin::sim::ScenarioEvent> writes_;
   std::size_t nextWrite_ = 0;
-  bool interruptSeen_ = false;
+  std::optional<Interrupted> interruption_;
+  bool decided_ = false;
 };
 
 }  // namespace dedado::tools

@@ -1,12 +1,14 @@
 #include "run/run_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <fstream>
 
 #include "host/host_model.h"
 #include "host/host_runtime.h"
+#include "host/input_file.h"
 #include "host/module_loader.h"
 #include "openbsi/openbsi.h"
 #include "output/choose_output.h"
@@ -46,15 +48,97 @@ class OnlyWhatTheStoryTakes {
   OnlyWhatTheStoryTakes& operator=(const OnlyWhatTheStoryTakes&) = delete;
 };
 
+// The plant with the command line's writes added to its scenario, each gate found by id or name.
+std::optional<Plant> withAdHocWrites(Plant plant, const std::vector<AdHocWrite>& writes,
+                                     std::string& error) {
+  // An expectation on "the scenario's write" to a gate means the plant file's write, also when a
+  // write added here to the same gate comes first: pin it to the file's write.
+  for (auto& expect : plant.expectations) {
+    if (writes.empty()) break;
+    if (expect.kind != standin::plant::Expectation::Kind::Write || expect.at) continue;
+    for (const auto& event : plant.scenario) {
+      if (event.action == standin::sim::ScenarioEvent::Action::Write && expect.gate &&
+          event.gate == *expect.gate) {
+        expect.at = event.at;
+        break;
+      }
+    }
+  }
+  for (const AdHocWrite& write : writes) {
+    const standin::host::GateDefinition* gate = nullptr;
+    for (const auto& candidate : plant.gates) {
+      if (candidate.name == write.gate || std::to_string(candidate.id) == write.gate) {
+        gate = &candidate;
+        break;
+      }
+    }
+    if (gate == nullptr) {
+      error = "--write " + write.text + ": the plant has no gate " + write.gate +
+              " (give a gate's id or name)";
+      return std::nullopt;
+    }
+    standin::sim::ScenarioEvent event;
+    event.action = standin::sim::ScenarioEvent::Action::Write;
+    event.at = write.at;
+    event.gate = gate->id;
+    event.value = static_cast<float>(write.value);  // as a scenario write in the plant file
+    plant.scenario.push_back(event);
+  }
+  return plant;
+}
+
 }  // namespace
 
+std::optional<AdHocWrite> parseAdHocWrite(const std::string& text, std::string& why) {
+  const std::size_t equals = text.find('=');
+  const std::size_t atSign = text.find('@', equals == std::string::npos ? 0 : equals);
+  why = "'" + text +
+        "' is not a write: GATE=VALUE or GATE=VALUE@SECONDS (the gate by id or name, such as "
+        "4=1000@5 or COMP_SPEED_SP=1000)";
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  AdHocWrite write;
+  write.text = text;
+  write.gate = text.substr(0, equals);
+  const std::string value = text.substr(
+      equals + 1, atSign == std::string::npos ? std::string::npos : atSign - equals - 1);
+  const char* end = value.data() + value.size();
+  const auto [stop, failed] = std::from_chars(value.data(), end, write.value);
+  if (value.empty() || failed != std::errc{} || stop != end || !std::isfinite(write.value)) {
+    return std::nullopt;
+  }
+  if (atSign != std::string::npos) {
+    const std::string seconds = text.substr(atSign + 1);
+    double at = 0;
+    const char* last = seconds.data() + seconds.size();
+    const auto [after, wrong] = std::from_chars(seconds.data(), last, at, std::chars_format::fixed);
+    if (seconds.empty() || wrong != std::errc{} || after != last || !std::isfinite(at) || at < 0 ||
+        at > 30.0 * 24 * 3600) {
+      return std::nullopt;
+    }
+    write.at = static_cast<std::uint64_t>(std::llround(at * 1000.0));
+  }
+  why.clear();
+  return write;
+}
+
 int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors) {
-  const auto loaded = standin::plant::loadPlantFile(options.plantPath);
+  std::string unreadable;
+  const auto text = readInputText(options.plantPath, unreadable);
+  if (!text) {
+    errors << "dedado: " << unreadable << "\n";
+    return EXIT_USAGE;
+  }
+  const auto loaded = standin::plant::parsePlant(*text, options.plantPath);
   if (!loaded.plant) {
     errors << "dedado: " << loaded.error << "\n";
     return EXIT_USAGE;
   }
-  const Plant& plant = *loaded.plant;
+  const auto played = withAdHocWrites(*loaded.plant, options.writes, unreadable);
+  if (!played) {
+    errors << "dedado: " << unreadable << "\n";
+    return EXIT_USAGE;
+  }
+  const Plant& plant = *played;
 
   std::unique_ptr<std::ofstream> logFile;
   if (options.logPath) {
@@ -127,6 +211,7 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   heading.rtus = plant.rtus.size();
   heading.gates = plant.gates.size();
   heading.scenarioEvents = plant.scenario.size();
+  heading.adHocWrites = options.writes.size();
   heading.expectations = plant.expectations.size();
   heading.testClock = options.virtualTime;
   heading.scanMilliseconds = options.scanMilliseconds;
@@ -135,9 +220,13 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
   heading.startedAt = isoWallClock(std::time(nullptr));
   heading.directory = directory->path().string();
   heading.directoryNotes = directory->notes();
-  auto given = giveDriverItsFiles(standin::plant::configFileText(plant));
-  heading.configLines = std::move(given.configLines);
-  heading.driverFiles = std::move(given.notes);
+  auto given = giveDriverItsFiles(standin::plant::configFileText(plant), error);
+  if (!given) {
+    errors << "dedado: " << error << "\n";
+    return EXIT_USAGE;
+  }
+  heading.configLines = std::move(given->configLines);
+  heading.driverFiles = std::move(given->notes);
   output->heading(heading);
 
   const auto network = standin::plant::install(plant);
@@ -146,7 +235,10 @@ int runPlant(const RunOptions& options, std::ostream& out, std::ostream& errors)
               {options.trace, options.logPath.has_value(), options.reportPath.has_value(),
                options.virtualTime, options.scanMilliseconds, heading.runLength},
               *output, network);
-  MainJob job(plant, {options.virtualTime, options.scanMilliseconds, heading.runLength}, story);
+  MainJob job(
+      plant,
+      {options.virtualTime, options.scanMilliseconds, heading.runLength, options.untilDecided},
+      story);
   const int code = job.run(host);
   out.flush();
   return code;

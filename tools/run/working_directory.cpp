@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "host/process_id.h"
 #include "host/unique_directory.h"
 #include "state/gate_slot.h"
 #include "state/vpi_state.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* CONFIG_FILE = "dedADO.int";
 constexpr const char* MSD_FILE = "QelMSD.dat";
+constexpr const char* RUN_PREFIX = "dedado-run-";
+// A file written and removed at once, to learn whether the directory takes new files.
+constexpr const char* WRITE_PROBE = ".dedado-write-probe";
 
 // The driver's files: its configuration, its MSD database and the temporary files of its saves.
 bool driverFile(const std::string& name) {
@@ -105,6 +109,42 @@ std::string describeMsdFile() {
   return text;
 }
 
+// The process id in the name of a run's own directory, "dedado-run-<id>-XXXXXX"; 0 for any other.
+long runProcessOf(const std::string& name) {
+  if (!name.starts_with(RUN_PREFIX)) return 0;
+  long id = 0;
+  std::size_t at = std::string_view(RUN_PREFIX).size();
+  const std::size_t digits = at;
+  for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && at - digits < 10; ++at) {
+    id = id * 10 + (name[at] - '0');
+  }
+  if (at == digits || at >= name.size() || name[at] != '-' || name.size() - at - 1 != 6) return 0;
+  return id;
+}
+
+// A run removes its own directory on every way out it lives through; one killed outright cannot.
+// The directories of runs whose processes no longer exist are removed here, and said.
+void removeDirectoriesOfEndedRuns(const fs::path& parent, std::vector<std::string>& notes) {
+  std::error_code failed;
+  std::vector<std::string> removed;
+  for (const auto& item : fs::directory_iterator(parent, failed)) {
+    const std::string name = item.path().filename().string();
+    const long id = runProcessOf(name);
+    std::error_code ignored;
+    if (id == 0 || !item.is_directory(ignored) || !processIsGone(id)) continue;
+    if (fs::remove_all(item.path(), ignored) != static_cast<std::uintmax_t>(-1) && !ignored) {
+      removed.push_back(item.path().string());
+    }
+  }
+  if (removed.empty()) return;
+  std::string list;
+  for (std::size_t i = 0; i < removed.size() && i < 5; ++i) list += (i ? ", " : "") + removed[i];
+  if (removed.size() > 5) list += " and " + std::to_string(removed.size() - 5) + " more";
+  notes.push_back("removed " + std::to_string(removed.size()) + " director" +
+                  (removed.size() == 1 ? "y" : "ies") +
+                  " of earlier runs whose processes had ended without removing them: " + list);
+}
+
 }  // namespace
 
 std::optional<WorkingDirectory> WorkingDirectory::enter(const std::optional<std::string>& named,
@@ -147,7 +187,10 @@ std::optional<WorkingDirectory> WorkingDirectory::enter(const std::optional<std:
     }
   } else {
     const fs::path parent = fs::temp_directory_path(failed);
-    if (!failed) directory.path_ = makeUniqueDirectory(parent, "dedado-run-", failed);
+    if (!failed) removeDirectoriesOfEndedRuns(parent, directory.notes_);
+    // The process id in the name tells a later run whether this one still exists.
+    const std::string prefix = std::string(RUN_PREFIX) + std::to_string(currentProcessId()) + "-";
+    if (!failed) directory.path_ = makeUniqueDirectory(parent, prefix, failed);
     // Only a directory this run made is removed at its end.
     directory.temporary_ = !failed;
     if (failed) directory.path_ = parent / "dedado-run-*";
@@ -181,9 +224,44 @@ WorkingDirectory::~WorkingDirectory() {
   if (temporary_) fs::remove_all(path_, ignored);
 }
 
-DriverFilesGiven giveDriverItsFiles(const std::string& configurationText) {
+std::optional<DriverFilesGiven> giveDriverItsFiles(const std::string& configurationText,
+                                                   std::string& error) {
   DriverFilesGiven given;
-  std::ofstream(CONFIG_FILE, std::ios::trunc) << configurationText;
+  const std::string here = fs::current_path().string();
+  // The driver saves its MSD database to a new file beside the old one and renames it over: the
+  // directory must take a new file, and the old one, when there is one, must be a file.
+  std::error_code failed;
+  const auto msdStatus = fs::symlink_status(MSD_FILE, failed);
+  if (!failed && msdStatus.type() == fs::file_type::directory) {
+    error = "cannot run in " + here + ": " + MSD_FILE +
+            " there is a directory, so the driver could not save its MSD database";
+    return std::nullopt;
+  }
+  {
+    std::ofstream probe(WRITE_PROBE, std::ios::trunc);
+    const bool written = probe && (probe << "x") && probe.flush();
+    probe.close();
+    fs::remove(WRITE_PROBE, failed);
+    if (!written) {
+      error = "cannot run in " + here +
+              ": a new file cannot be written there, so the driver could not save its MSD "
+              "database";
+      return std::nullopt;
+    }
+  }
+  {
+    std::ofstream config(CONFIG_FILE, std::ios::binary | std::ios::trunc);
+    const bool written = config && (config << configurationText) && config.flush();
+    config.close();
+    // Read back: the heading says what the driver will really read.
+    std::ifstream back(CONFIG_FILE, std::ios::binary);
+    const std::string read((std::istreambuf_iterator<char>(back)),
+                           std::istreambuf_iterator<char>());
+    if (!written || read != configurationText) {
+      error = "cannot run in " + here + ": " + CONFIG_FILE + " cannot be written there";
+      return std::nullopt;
+    }
+  }
   std::string line;
   for (const char c : configurationText) {
     if (c != '\n') {
@@ -196,7 +274,6 @@ DriverFilesGiven giveDriverItsFiles(const std::string& configurationText) {
   if (!line.empty()) given.configLines.push_back(std::move(line));
   std::vector<std::string>& lines = given.notes;
   lines.push_back(describeMsdFile());
-  std::error_code failed;
   for (const auto& item : fs::directory_iterator(".", failed)) {
     const std::string name = item.path().filename().string();
     if (name.starts_with(std::string(MSD_FILE) + ".")) {

@@ -49,6 +49,9 @@ struct DriverFilesGiven {
 };
 
 // Writes the configuration file and says what the driver is given in the current directory.
-DriverFilesGiven giveDriverItsFiles(const std::string& configurationText);
+// Nothing, and `error` with the reason, when the driver's files cannot be written there: the
+// configuration (written and read back the same), a new file (the MSD database's save).
+std::optional<DriverFilesGiven> giveDriverItsFiles(const std::string& configurationText,
+                                                   std::string& error);
 
 }  // namespace dedado::tools

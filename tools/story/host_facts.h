@@ -92,13 +92,18 @@ struct ScanCut {
   std::size_t gates = 0;
 };
 
-// Ctrl-C was seen: the run ends at this step.
-struct Interrupted {};
+// Ctrl-C, SIGTERM or SIGHUP was seen, or the output closed: the run ends at this step.
+struct Interrupted {
+  int signal = 0;  // the exit code is 128 + this
+  std::string by;  // "Ctrl-C", "SIGTERM", "the output closed"
+};
+// Every expectation is decided at the end of a scan, and the run was asked to end then.
+struct AllDecided {};
 // The host's scan ends and it stops the driver.
 struct HostStops {};
 
 using HostFact = std::variant<DriverStarted, GateCompiled, CompilingDone, Progress, ReadBegan,
                               ReadAnswered, WriteBegan, WriteAnswered, WriteNotPlayed, ScanRunsLong,
-                              ScanEnded, ScanCut, Interrupted, HostStops>;
+                              ScanEnded, ScanCut, Interrupted, AllDecided, HostStops>;
 
 }  // namespace dedado::tools

@@ -366,8 +366,13 @@ std::vector<StoryEvent> Narrator::host(std::uint64_t at, const HostFact& fact,
                                    std::to_string(cut->read) + " of " + std::to_string(cut->gates) +
                                    " gates read in it",
                                "scan"));
-  } else if (std::holds_alternative<Interrupted>(fact)) {
-    events.push_back(hostEvent(at, "interrupted (Ctrl-C): the run ends here", "interrupted"));
+  } else if (const auto* interrupted = std::get_if<Interrupted>(&fact)) {
+    events.push_back(
+        hostEvent(at, "interrupted (" + interrupted->by + "): the run ends here", "interrupted"));
+  } else if (std::holds_alternative<AllDecided>(fact)) {
+    events.push_back(hostEvent(
+        at, "every expectation is decided: the run ends after this scan (--until-decided)",
+        "decided"));
   } else if (std::holds_alternative<HostStops>(fact)) {
     events.push_back(hostEvent(at, "the host's scan ends; the host stops the driver", "stop"));
   }

@@ -26,6 +26,7 @@ struct RunHeading {
   std::size_t rtus = 0;
   std::size_t gates = 0;
   std::size_t scenarioEvents = 0;
+  std::size_t adHocWrites = 0;  // of the scenario events: writes added with --write
   std::size_t expectations = 0;
   bool testClock = false;
   std::uint32_t scanMilliseconds = 0;
@@ -81,13 +82,14 @@ struct RunEnd {
   Made made = Made::Ran;
   const RunFacts* facts = nullptr;  // none when the module never loaded
   std::vector<Judgement> judgements;
-  std::string verdict;  // "passed", "failed" or "interrupted"
+  std::string verdict;  // "passed", "failed", "undecided" or "interrupted"
   int exitCode = 0;
   std::uint64_t endedAt = 0;
   // What went wrong with the run itself: why it could not be made, or that the driver's receive
   // thread did not end with the host.
   std::optional<std::string> fault;
-  // Ctrl-C ended it: how far the verdict reaches ("interrupted: the verdict covers ...").
+  // A signal or a closed output ended it: how far the verdict reaches ("interrupted (SIGTERM):
+  // the verdict covers ...").
   std::optional<std::string> interrupted;
 };
 

@@ -309,23 +309,35 @@ std::uint16_t Story::nextGateOfRtu(std::uint16_t gateId) const {
   return NO_GATE;
 }
 
-int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded, bool interrupted) {
+int Story::finish(std::uint64_t endedAt, bool receiveThreadEnded,
+                  const std::optional<Interrupted>& interrupted) {
   tell(true);
   facts_.ended(endedAt);
   RunEnd end;
   end.facts = &facts_;
   end.endedAt = endedAt;
   end.judgements = verdict_.judge(facts_);
-  const bool passed = std::ranges::all_of(end.judgements, &Judgement::held);
-  end.exitCode = interrupted                    ? EXIT_INTERRUPTED
-                 : passed && receiveThreadEnded ? EXIT_PASSED
-                                                : EXIT_FAILED;
-  end.verdict = end.exitCode == EXIT_PASSED ? "passed" : interrupted ? "interrupted" : "failed";
+  const bool failed = std::ranges::any_of(end.judgements, &Judgement::failed);
+  const bool undecided = std::ranges::any_of(end.judgements, &Judgement::undecided);
+  end.exitCode = interrupted                     ? exitCodeOfSignal(interrupted->signal)
+                 : failed || !receiveThreadEnded ? EXIT_FAILED
+                 : undecided                     ? EXIT_UNDECIDED
+                                                 : EXIT_PASSED;
+  end.verdict = interrupted                      ? "interrupted"
+                : end.exitCode == EXIT_PASSED    ? "passed"
+                : end.exitCode == EXIT_UNDECIDED ? "undecided"
+                                                 : "failed";
   if (!receiveThreadEnded) end.fault = "the driver's receive thread did not end with the host";
-  if (interrupted)
-    end.interrupted = "interrupted: the verdict covers the run up to " + seconds(endedAt);
+  if (interrupted) {
+    end.interrupted = "interrupted (" + interrupted->by + "): the verdict covers the run up to " +
+                      seconds(endedAt);
+  }
   output_.end(end);
   return end.exitCode;
+}
+
+bool Story::allDecided() {
+  return verdict_.allDecided(facts_, standin::clock::now());
 }
 
 int Story::notStarted() {

@@ -49,7 +49,10 @@ class Story {
   // Tells what is final up to now.
   void advance();
   // The driver has stopped: tells everything, then the end. Returns the exit code.
-  int finish(std::uint64_t endedAt, bool receiveThreadEnded, bool interrupted);
+  int finish(std::uint64_t endedAt, bool receiveThreadEnded,
+             const std::optional<Interrupted>& interrupted);
+  // Whether every expectation is decided by what has been told so far.
+  [[nodiscard]] bool allDecided();
   // The driver did not start: tells what there is, then says so. Returns the exit code.
   int notStarted();
 

@@ -69,7 +69,7 @@ std::string window(const Expectation& expect) {
 }  // namespace
 
 const char* outcomeName(Outcome outcome) {
-  return outcome == Outcome::Held ? "held" : "failed";
+  return outcome == Outcome::Held ? "held" : outcome == Outcome::Failed ? "failed" : "undecided";
 }
 
 Verdict::Verdict(const standin::plant::Plant& plant) : plant_(plant) {
@@ -181,8 +181,19 @@ void Verdict::outageEnded(std::uint16_t rtuAddress, const Outage& outage) {
 }
 
 std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
-  const std::uint64_t endedAt = facts.endedAt();
-  const auto end = [&](const Expectation& expect) { return expect.by.value_or(endedAt); };
+  return judgeAt(facts, facts.endedAt(), true);
+}
+
+bool Verdict::allDecided(const RunFacts& facts, std::uint64_t now) const {
+  return std::ranges::none_of(judgeAt(facts, now, false), &Judgement::undecided);
+}
+
+std::vector<Judgement> Verdict::judgeAt(const RunFacts& facts, std::uint64_t endedAt,
+                                        bool ended) const {
+  // While the run goes on, a window without `by` reaches to an end not known yet.
+  const auto end = [&](const Expectation& expect) {
+    return expect.by.value_or(ended ? endedAt : UINT64_MAX);
+  };
   const auto rtuText = [&](const std::string& name) {
     const auto address = facts.rtuAddress(name);
     return address ? rtuLabel(*address, facts.rtuName(*address)) : "RTU " + name;
@@ -193,6 +204,9 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
     const Expectation& expect = *watch.expect;
     Judgement j;
     bool held = false;
+    // Something that settles it whatever the rest of the window brings: a write's answer, a
+    // thing that must never happen seen happening.
+    bool settled = false;
     switch (expect.kind) {
       case Kind::Write: {
         const WriteFacts* found = nullptr;
@@ -206,9 +220,14 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
                  (expect.at ? " at " + seconds(*expect.at) : "") + " answers " +
                  writeResultWord(*expect.result);
         if (found == nullptr || !found->result) {
-          j.detail = "never played";
+          // Refused at compile, it is never played: a failure. Not reached by the run: open.
+          const bool refused = found != nullptr && found->startedAt != 0;
+          settled = refused;
+          j.detail = refused ? "never played: its gate's address was refused"
+                             : "never played: the run ended first";
           break;
         }
+        settled = true;
         held = *found->result == *expect.result;
         j.detail = std::string(held ? "" : "it answered ") + writeResultWord(*found->result) +
                    " at " + seconds(found->endedAt) + " (the write of " + number(found->value) +
@@ -226,6 +245,7 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
         if (expect.hostValue) j.what += ", host value " + number(*expect.hostValue);
         if (watch.met) {
           held = !expect.never;
+          settled = true;
           j.detail = (expect.never ? "it did at " : "met at ") + seconds(watch.met->at) + ": " +
                      watch.met->text;
         } else if (expect.never) {
@@ -262,6 +282,7 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
         } else if (watch.outageMet) {
           const Outage& o = *watch.outageMet;
           held = true;
+          settled = true;
           j.detail = "failing from " + seconds(o.from) + " (" + std::to_string(o.errors) +
                      " communication errors), back at " + seconds(*o.until) + ": " +
                      seconds(*o.until - o.from);
@@ -304,6 +325,7 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
         const std::uint64_t count = watch.matching;
         if (expect.never) {
           held = !watch.firstMatch;
+          settled = watch.firstMatch.has_value();
           if (watch.firstMatch) {
             j.detail = "it did: " + describe(*watch.firstMatch) +
                        (count > 1 ? " (" + std::to_string(count) + " in the window)" : "");
@@ -315,6 +337,7 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
           }
         } else if (count >= expect.count && watch.firstMatch) {
           held = true;
+          settled = true;
           j.detail = "met: " + describe(*watch.firstMatch) +
                      (count > 1 ? " (" + std::to_string(count) + " in the window)" : "");
         } else if (watch.lastCandidate) {
@@ -367,11 +390,25 @@ std::vector<Judgement> Verdict::judge(const RunFacts& facts) const {
         break;
       }
     }
-    j.outcome = held ? Outcome::Held : Outcome::Failed;
+    const bool windowOpen = end(expect) > endedAt;
+    if (expect.kind == Kind::Write) {
+      j.outcome = held ? Outcome::Held : settled ? Outcome::Failed : Outcome::Undecided;
+    } else if (expect.kind == Kind::Relearn) {
+      // Every gate must read done in the window and none be refused: a refusal settles it.
+      j.outcome = watch.refusals > 0 ? Outcome::Failed
+                  : windowOpen       ? Outcome::Undecided
+                  : held             ? Outcome::Held
+                                     : Outcome::Failed;
+    } else {
+      j.outcome = settled      ? (held ? Outcome::Held : Outcome::Failed)
+                  : windowOpen ? Outcome::Undecided
+                  : held       ? Outcome::Held
+                               : Outcome::Failed;
+    }
     j.what = "line " + std::to_string(expect.line) + ": " + j.what;
     if (!expect.note.empty()) j.what += " (" + expect.note + ")";
-    // A window the run did not reach to its end can still have been met; if not, say why.
-    if (!held && end(expect) > endedAt) {
+    // A window the run did not reach to its end may still be met: not decided, and why.
+    if (j.undecided() && expect.kind != Kind::Write) {
       j.detail += "; the run ended at " + seconds(endedAt) + ", before the window closed at " +
                   seconds(end(expect));
     }

@@ -13,11 +13,12 @@
 
 namespace dedado::tools {
 
-// What became of an expectation. Today a run judges each one held or failed; a run cut short
-// before an expectation's window closed is judged on what it saw.
-enum class Outcome { Held, Failed };
+// What became of an expectation: held, failed, or not decided: the run ended before its window
+// closed without meeting it (or, for one that must never happen, before the window was seen
+// whole), or before its write was played. Cutting a run short is no failure of the driver.
+enum class Outcome { Held, Failed, Undecided };
 
-const char* outcomeName(Outcome outcome);  // "held", "failed"
+const char* outcomeName(Outcome outcome);  // "held", "failed", "undecided"
 
 struct Judgement {
   Outcome outcome = Outcome::Failed;
@@ -31,6 +32,8 @@ struct Judgement {
   std::string rtuName;
 
   [[nodiscard]] bool held() const { return outcome == Outcome::Held; }
+  [[nodiscard]] bool failed() const { return outcome == Outcome::Failed; }
+  [[nodiscard]] bool undecided() const { return outcome == Outcome::Undecided; }
 };
 
 // A read as an expectation sees it: its answer, and the host's value of the gate at that moment.
@@ -57,6 +60,9 @@ class Verdict {
 
   // Each expectation judged, once the run has ended (the facts hold the writes and open outages).
   [[nodiscard]] std::vector<Judgement> judge(const RunFacts& facts) const;
+  // Whether every expectation is decided by what the run has seen up to `now`, the run going on:
+  // a window without `by` stays open until the run ends.
+  [[nodiscard]] bool allDecided(const RunFacts& facts, std::uint64_t now) const;
 
  private:
   struct Seen {
@@ -85,6 +91,8 @@ class Verdict {
     std::optional<std::uint64_t> firstOutage;
   };
 
+  [[nodiscard]] std::vector<Judgement> judgeAt(const RunFacts& facts, std::uint64_t at,
+                                               bool ended) const;
   [[nodiscard]] bool inWindow(const standin::plant::Expectation& expect, std::uint64_t at) const;
   [[nodiscard]] bool readMeets(const standin::plant::Expectation& expect,
                                const ReadSeen& read) const;

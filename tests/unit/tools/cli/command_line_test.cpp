@@ -159,7 +159,8 @@ TEST(CommandLine, EachSubcommandHasItsOwnHelpAndTheCommandItsVersion) {
                          "an input the command cannot use"),
             std::string::npos)
       << top.out;
-  EXPECT_NE(top.out.find("130 interrupted by Ctrl-C"), std::string::npos);
+  EXPECT_NE(top.out.find("128 + the signal: ended by a signal (130 Ctrl-C, 143 SIGTERM"),
+            std::string::npos);
   EXPECT_NE(parse({"plant", "check", "--help"}).out.find("2 a plant it refuses"),
             std::string::npos);
 

@@ -174,7 +174,7 @@ TEST_F(OutputSeam, EveryOutputShowsTheSameVerdictCountsAndGateTable) {
   const Told csv = tell(RunFormat::Csv);
 
   // The verdict.
-  const std::string verdict = "FAILED: 1 of 2 expectations does not hold:";
+  const std::string verdict = "FAILED: 1 of 2 expectations does not hold: line 30";
   EXPECT_EQ(verdictLine(lines.out), verdict) << lines.out;
   EXPECT_EQ(verdictLine(live.out), verdict) << live.out;
   EXPECT_EQ(verdictLine(csv.errors), verdict) << csv.errors;
