@@ -81,9 +81,11 @@ TEST_F(ReportRun, ARunCutShortStillWritesTheReportOfWhatHappened) {
     int code;
     const char* verdict;
   };
-  const Case cases[] = {{"--seconds 30", 0, EXIT_FAILED, "data-verdict=\"failed\""},
-                        {"Ctrl-C", SIGINT, EXIT_INTERRUPTED, "data-verdict=\"interrupted\""},
-                        {"SIGTERM", SIGTERM, EXIT_INTERRUPTED, "data-verdict=\"interrupted\""}};
+  // Cut at 30 s, the expectations whose windows are still open are not decided.
+  const Case cases[] = {
+      {"--seconds 30", 0, EXIT_UNDECIDED, "data-verdict=\"undecided\""},
+      {"Ctrl-C", SIGINT, exitCodeOfSignal(SIGINT), "data-verdict=\"interrupted\""},
+      {"SIGTERM", SIGTERM, exitCodeOfSignal(SIGTERM), "data-verdict=\"interrupted\""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     RunOptions options;
@@ -99,7 +101,7 @@ TEST_F(ReportRun, ARunCutShortStillWritesTheReportOfWhatHappened) {
     EXPECT_TRUE(outcome.reports(c.verdict));
     EXPECT_EQ(outcome.code, c.code);
     if (c.signal == 0) {
-      // Expectations after 30 s fail; the well site went offline at 20 s and is still failing.
+      // The well site went offline at 20 s and is still failing.
       EXPECT_TRUE(outcome.reports("data-ended-ms=\"30000\""));
       EXPECT_TRUE(
           outcome.reports("<svg class=\"bands\" viewBox=\"0 0 960 18\" width=\"960\" "
@@ -108,8 +110,9 @@ TEST_F(ReportRun, ARunCutShortStillWritesTheReportOfWhatHappened) {
           outcome.reports("data-until-ms=\"\"><title>failing from 20.184 s, still "
                           "failing when the run ended (9.816 s so far)"));
     } else {
-      EXPECT_TRUE(outcome.reports("interrupted: the verdict covers the run up to"));
-      EXPECT_TRUE(outcome.reports("interrupted (Ctrl-C): the run ends here"));
+      EXPECT_TRUE(outcome.reports(std::string("interrupted (") + c.how +
+                                  "): the verdict covers the run up to"));
+      EXPECT_TRUE(outcome.reports(std::string("interrupted (") + c.how + "): the run ends here"));
     }
   }
 }

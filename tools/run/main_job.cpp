@@ -5,6 +5,7 @@
 #include "host/host_runtime.h"
 #include "output/interrupt.h"
 #include "platform/test_clock.h"
+#include "state/vpi_state.h"
 
 namespace dedado::tools {
 
@@ -191,7 +192,12 @@ int MainJob::finish() {
   story_.record(HostStops{});
   story_.advance();
   standin::host::requestStop();
-  const bool ended = standin::host::waitForClientsRemoved(1);
+  // The receive thread removes its client, then gives back the instance's running mark: its last
+  // store into the block. The block is freed with the host model, so the job waits for the mark.
+  const VpiState& state = *static_cast<const VpiState*>(host_->block());
+  const bool ended = standin::host::waitForClientsRemoved(1) && standin::clock::waitFor([&state] {
+                       return state.receiveRunning.load(std::memory_order_acquire) == 0;
+                     });
   host_->stop();
   return story_.finish(endedAt, ended, interruption_);
 }
