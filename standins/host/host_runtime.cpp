@@ -53,9 +53,11 @@ struct LastCook {
 };
 thread_local LastCook lastCook;
 
+// Never destroyed: the receive thread's last call (its "ShutDown Receive thread" line) may come
+// after the host has let the module go and while the process exits.
 HostState& hostState() {
-  static HostState state;
-  return state;
+  static auto* state = new HostState;
+  return *state;
 }
 
 bool sameText(const std::string& a, const std::string& b, bool caseInsensitive) {

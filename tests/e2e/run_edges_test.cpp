@@ -5,6 +5,7 @@
 // killed outright left behind are removed by the next run.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,12 +218,25 @@ class ChildRun {
     ::close(out_);
     out_ = -1;
   }
-  // Waits for the process to end: its exit code, or -signal when a signal ended it.
+  // Waits for the process to end: its exit code, or -signal when a signal ended it. Both pipes
+  // are read as the child writes them: a long report on standard error (a sanitizer's) must not
+  // fill its pipe while this waits for the end of standard output.
   int wait() {
-    if (out_ >= 0) readUntil("\x01never");
     char buffer[4096];
-    for (ssize_t count; (count = ::read(err_, buffer, sizeof buffer)) > 0;) {
-      errors_.append(buffer, static_cast<std::size_t>(count));
+    while (out_ >= 0 || err_ >= 0) {
+      pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) break;
+      for (int i = 0; i < 2; ++i) {
+        int& fd = i == 0 ? out_ : err_;
+        if (fd < 0 || fds[i].revents == 0) continue;
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0) {
+          ::close(fd);
+          fd = -1;
+        } else {
+          (i == 0 ? output_ : errors_).append(buffer, static_cast<std::size_t>(count));
+        }
+      }
     }
     int status = 0;
     ::waitpid(pid_, &status, 0);
