@@ -17,15 +17,12 @@
 #include "run/run_command.h"
 #include "support/fresh_directory.h"
 #include "support/json_reader.h"
+#include "virtual_run.h"
 
 namespace dedado::tools {
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string errors;
-
+struct Outcome : VirtualRun {
   bool says(const std::string& text) const { return out.find(text) != std::string::npos; }
   // The clock time of the first timeline line that holds `text`, in milliseconds.
   std::optional<std::uint64_t> timeOf(const std::string& text) const {
@@ -52,16 +49,7 @@ class MainJob : public ::testing::Test {
  protected:
   Outcome run(const std::string& plantText, RunOptions options = {}) {
     std::ofstream(plantPath_) << plantText;
-    options.modulePath = DEDADO_MODULE_PATH;
-    options.plantPath = plantPath_.string();
-    options.virtualTime = true;
-    std::ostringstream out;
-    std::ostringstream errors;
-    Outcome result;
-    result.code = runPlant(options, out, errors);
-    result.out = out.str();
-    result.errors = errors.str();
-    return result;
+    return Outcome{runVirtually(std::move(options), plantPath_.string())};
   }
 
   test::FreshDirectory directory_;

@@ -13,6 +13,7 @@
 #include "output/interrupt.h"
 #include "run/run_command.h"
 #include "support/fresh_directory.h"
+#include "virtual_run.h"
 
 namespace dedado::tools {
 namespace {
@@ -31,10 +32,7 @@ std::string contentOf(const std::filesystem::path& path) {
   return text.str();
 }
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string errors;
+struct Outcome : VirtualRun {
   std::string report;
 
   bool reports(const std::string& text) const { return report.find(text) != std::string::npos; }
@@ -44,19 +42,11 @@ class ReportRun : public ::testing::Test {
  protected:
   Outcome run(const std::string& plantText, RunOptions options = {}) {
     std::ofstream(plantPath_) << plantText;
-    options.modulePath = DEDADO_MODULE_PATH;
-    options.plantPath = plantPath_.string();
-    options.virtualTime = true;
     options.view = RunView::Lines;
     if (!options.reportPath) options.reportPath = reportPath_.string();
-    std::ostringstream out;
-    std::ostringstream errors;
-    Outcome result;
-    result.code = runPlant(options, out, errors);
-    result.out = out.str();
-    result.errors = errors.str();
-    result.report = contentOf(*options.reportPath);
-    return result;
+    const std::string report = *options.reportPath;
+    VirtualRun ran = runVirtually(std::move(options), plantPath_.string());
+    return Outcome{std::move(ran), contentOf(report)};
   }
 
   test::FreshDirectory directory_;

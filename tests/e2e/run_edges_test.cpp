@@ -17,27 +17,15 @@
 
 #include "run/run_command.h"
 #include "support/fresh_directory.h"
+#include "virtual_run.h"
 
 namespace dedado::tools {
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string errors;
-};
+using Outcome = VirtualRun;
 
 Outcome runDemo(RunOptions options) {
-  options.modulePath = DEDADO_MODULE_PATH;
-  options.plantPath = DEDADO_EXAMPLES_DIR "/demo-plant.toml";
-  options.virtualTime = true;
-  std::ostringstream out;
-  std::ostringstream errors;
-  Outcome result;
-  result.code = runPlant(options, out, errors);
-  result.out = out.str();
-  result.errors = errors.str();
-  return result;
+  return runVirtually(std::move(options), DEDADO_EXAMPLES_DIR "/demo-plant.toml");
 }
 
 TEST(RunDirectory, ADirectoryTheDriversFilesCannotBeWrittenInIsAUsageError) {

@@ -14,6 +14,7 @@
 #include "ops/config_explain.h"
 #include "ops/msd_tools.h"
 #include "ops/plant_check.h"
+#include "ops_test_support.h"
 #include "state/tables.h"
 #include "support/fresh_directory.h"
 #include "support/standins.h"
@@ -21,35 +22,11 @@
 namespace dedado::tools {
 namespace {
 
-struct Ran {
-  int code;
-  std::string out;
-  std::string errors;
-};
-
-template <typename Tool>
-Ran run(Tool tool) {
-  std::ostringstream out;
-  std::ostringstream errors;
-  const int code = tool(out, errors);
-  return {code, out.str(), errors.str()};
-}
-
-void writeFile(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void bind(VpiState& state, std::uint32_t id, std::uint16_t rtu, std::uint16_t msd,
-          std::uint16_t version) {
-  GateSlot& gate = state.gates[id];
-  gate.rtuAddress = rtu;
-  gate.msd = msd;
-  gate.dbVersion = version;
-  gate.status = GATE_OK;
-  gate.flags = FLAG_HAS_VALUE;
-  gate.value = 0x43CE4000;
-}
+using ops_test::bind;
+using ops_test::Ran;
+using ops_test::readFile;
+using ops_test::run;
+using ops_test::writeFile;
 
 // Two RTUs; gates 1 and 2 on COMP's suction and discharge pressures, gate 3 on TK3, gate 9 the
 // MSD poll of COMP. `first` and `second` are the addresses of gates 1 and 2.

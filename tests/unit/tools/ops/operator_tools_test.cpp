@@ -16,6 +16,7 @@
 #include "ops/msd_tools.h"
 #include "ops/plant_check.h"
 #include "ops/plant_generator.h"
+#include "ops_test_support.h"
 #include "state/tables.h"
 #include "support/fresh_directory.h"
 #include "support/standins.h"
@@ -24,40 +25,11 @@
 namespace dedado::tools {
 namespace {
 
-struct Ran {
-  int code;
-  std::string out;
-  std::string errors;
-};
-
-template <typename Tool>
-Ran run(Tool tool) {
-  std::ostringstream out;
-  std::ostringstream errors;
-  const int code = tool(out, errors);
-  return {code, out.str(), errors.str()};
-}
-
-void writeFile(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void bind(VpiState& state, std::uint32_t id, std::uint16_t rtu, std::uint16_t msd,
-          std::uint16_t version, std::uint8_t flags, std::uint32_t value) {
-  GateSlot& gate = state.gates[id];
-  gate.rtuAddress = rtu;
-  gate.msd = msd;
-  gate.dbVersion = version;
-  gate.status = GATE_OK;
-  gate.flags = flags;
-  gate.value = value;
-}
+using ops_test::bind;
+using ops_test::Ran;
+using ops_test::readFile;
+using ops_test::run;
+using ops_test::writeFile;
 
 // The demo's gates as the driver saves them: COMP (RTU 7, version 12) and WELLS (RTU 21).
 std::unique_ptr<VpiState> demoTable() {
